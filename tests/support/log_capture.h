@@ -1,0 +1,37 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/debug_log.h"
+
+// Captures the diagnostic log lines written while it lives.
+class LogCapture {
+ public:
+  LogCapture() { m_Previous = SetDebugLogSink(&LogCapture::Sink); }
+  ~LogCapture() { SetDebugLogSink(m_Previous); }
+
+  // Lines written so far (by any capture) that contain `fragment`.
+  static size_t Count(const std::wstring& fragment) {
+    std::lock_guard<std::mutex> hold(Lock());
+    size_t count = 0;
+    for (const auto& line : Lines()) count += line.find(fragment) != std::wstring::npos;
+    return count;
+  }
+
+ private:
+  static void Sink(const wchar_t* line) {
+    std::lock_guard<std::mutex> hold(Lock());
+    Lines().push_back(line);
+  }
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::vector<std::wstring>& Lines() {
+    static std::vector<std::wstring> lines;
+    return lines;
+  }
+  DebugLogSink m_Previous;
+};
