@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")" && pwd)"
 build="${BUILD_ROOT:-$root/build}"
 
 "$root/tools/setup/all.sh"
-exe="$build/x86_64/core/TovrelRezuvOvozuzaveSetup.exe"
+exe="$build/x86_64/app/TovrelRezuvOvozuzaveSetup.exe"
 echo "[demo] running $exe"
 set +e
 WINEDEBUG="${WINEDEBUG:--all,warn+seh,warn+debugstr}" "$root/tools/wine/with-session.sh" "$build/x86_64/wineprefix" \

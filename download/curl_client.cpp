@@ -7,11 +7,11 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include "core/debug_log.h"
+#include "base/debug_log.h"
+#include "base/text_convert.h"
 #include "download/download_codes.h"
 #include "download/length_probe_report.h"
 #include "download/tls_trust.h"
-#include "utils/text_convert.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "core/debug_log.h"
+#include "base/debug_log.h"
 #include "download/download_codes.h"
 #include "download/package_digest.h"
 

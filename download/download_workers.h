@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/thread.h"
+#include "base/thread.h"
 #include "download/detached_threads.h"
 
 // The worker threads of one downloader. Each Launch runs a run on a new

@@ -7,13 +7,13 @@
 #include <ctime>
 #include <sys/stat.h>
 
-#include "core/debug_log.h"
-#include "core/installer_config.h"
+#include "base/debug_log.h"
+#include "base/text_convert.h"
 #include "download/download_codes.h"
 #include "download/package_digest.h"
 #include "download/part_split.h"
 #include "download/tls_trust.h"
-#include "utils/text_convert.h"
+#include "settings/installer_config.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <objbase.h>
 
-#include "core/debug_log.h"
+#include "base/debug_log.h"
 #include "download/download_codes.h"
 #include "utils/url_encode.h"
 

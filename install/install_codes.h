@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "base/product_identity.h"
+
 enum : int32_t {
   IST_CODE_START = 2001,
   IST_CODE_PROGRESS = 2002,
@@ -86,6 +88,12 @@ inline constexpr const wchar_t* kAutoStartup = L"AutoStartup";
 inline constexpr const wchar_t* kUserStartup = L"UserStartup";
 }  // namespace ProtocolValue
 
+// Debugger names of the runners' worker threads.
+namespace ThreadNames {
+inline constexpr const wchar_t* kUninstaller = L"UnInstaller";
+inline constexpr const wchar_t* kWorker = L"ABDEF";
+}  // namespace ThreadNames
+
 // Longest text value of a protocol line; a longer one is reported as empty.
 inline constexpr size_t kMaxProtocolText = 771;
 
@@ -93,11 +101,11 @@ inline constexpr size_t kMaxProtocolText = 771;
 namespace InstallNames {
 // The product name as the pipeline spells it in the package file name.
 inline constexpr const wchar_t* kPackageFilePrefix = L"\\__Package_";
-inline constexpr const wchar_t* kPackageProductName = L"Tovrel Rezuv Ovozuzave";
+inline constexpr const wchar_t* kPackageProductName = Product::kName;
 inline constexpr const wchar_t* kPackageFileSuffix = L".exe";
 // Appended to the installer's temporary folder, which already ends with a
 // backslash; Windows accepts the doubled separator.
-inline constexpr const wchar_t* kUninstallerCopyName = L"\\TovrelRezuvOvozuzave_un_asa.exe";
+inline constexpr const wchar_t* kUninstallerCopyName = Product::kUninstallerCopyName;
 inline constexpr const wchar_t* kDefaultUninstallEntry = L"\\uninst.ep";
 
 inline constexpr const wchar_t* kInstallPathValue = L"InstallPath";
@@ -108,13 +116,13 @@ inline constexpr const wchar_t* kInstallSection = L"Install";
 inline constexpr const wchar_t* kUninstallSection = L"Uninstall";
 inline constexpr const wchar_t* kAppStoreKey = L"APPStore";
 inline constexpr const wchar_t* kAppNameKey = L"AppName";
-inline constexpr const wchar_t* kAppName = L"Tovrel Rezuv Ovozuzave";
+inline constexpr const wchar_t* kAppName = Product::kName;
 inline constexpr const wchar_t* kDeviceIdKey = L"DeviceID";
 inline constexpr const wchar_t* kAnalyticsIniKey = L"VLBeaconAnalyticsIni";
 inline constexpr const wchar_t* kIsOverrideKey = L"IsOverride";
 
 // The tracking layer's settings file, of which the record writes one key.
-inline constexpr const wchar_t* kAnalyticsFolder = L"\\VolenData\\TovrelRezuvOvozuzave";
+inline constexpr const wchar_t* kAnalyticsFolder = Product::kAnalyticsFolder;
 inline constexpr const wchar_t* kAnalyticsIniName = L"\\VLBeaconAnalytics.ini";
 inline constexpr const wchar_t* kInitSection = L"Init";
 inline constexpr const wchar_t* kUpdateTimeKey = L"UpdateTime";

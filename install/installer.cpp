@@ -1,10 +1,9 @@
 #include "install/installer.h"
 
-#include "core/core_constants.h"
-#include "core/installer_config.h"
 #include "install/command_lines.h"
 #include "install/install_codes.h"
 #include "install/protocol_child_run.h"
+#include "settings/installer_config.h"
 
 CInstaller::CInstaller(DownloadCallback callback, const std::wstring& packageCommand,
                        const std::wstring& installFolder, bool quickLaunchShortcut, bool desktopShortcut,
@@ -34,7 +33,7 @@ std::wstring CInstaller::BuildCommandLine() const {
 void CInstaller::Start() {
   m_CommandLine = BuildCommandLine();
   m_Thread.reset();  // an earlier run has reported its end; wait for its thread to finish
-  m_Thread = std::make_unique<Utils::Thread>(this, Core::kWorkerThreadName, [](void* self) -> std::uint32_t {
+  m_Thread = std::make_unique<Utils::Thread>(this, ThreadNames::kWorker, [](void* self) -> std::uint32_t {
     static_cast<CInstaller*>(self)->Run();
     return 0;
   });

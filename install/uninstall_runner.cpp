@@ -1,11 +1,10 @@
 #include "install/uninstall_runner.h"
 
-#include "core/core_constants.h"
-#include "core/privileges.h"
 #include "install/command_lines.h"
 #include "install/install_codes.h"
 #include "install/protocol_child_run.h"
 #include "utils/path_probes.h"
+#include "utils/privileges.h"
 
 UninstallRunner::UninstallRunner(DownloadCallback callback, const std::wstring& uninstallerCopy,
                                  const std::wstring& installFolder)
@@ -22,7 +21,7 @@ void UninstallRunner::Start() {
   m_CommandLine = ComposeUninstallCommandLine(m_UninstallerCopy, adminAccount, Utils::IsRunningAsAdmin(),
                                               m_InstallFolder);
   m_Thread.reset();
-  m_Thread = std::make_unique<Utils::Thread>(this, Core::kUninstallerThreadName, [](void* self) -> std::uint32_t {
+  m_Thread = std::make_unique<Utils::Thread>(this, ThreadNames::kUninstaller, [](void* self) -> std::uint32_t {
     static_cast<UninstallRunner*>(self)->Run();
     return 0;
   });

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "core/thread.h"
+#include "base/thread.h"
 #include "download/downloader.h"
 #include "install/uninstall_output_parser.h"
 

@@ -22,5 +22,5 @@ cmake --build "$build/i686"
 
 echo "[build] x86_64 (tests)"
 configure x86_64 "$build/x86_64" -DTOVREL_BUILD_TESTS=ON \
-  -DTOVREL_I686_EXE="$build/i686/core/TovrelRezuvOvozuzaveSetup.exe"
+  -DTOVREL_I686_EXE="$build/i686/app/TovrelRezuvOvozuzaveSetup.exe"
 cmake --build "$build/x86_64"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/installer_config.h"
 #include "fake_setup_support.h"
 #include "install/command_lines.h"
 #include "install/install_codes.h"
 #include "report_recorder.h"
+#include "settings/installer_config.h"
 #include "test_paths.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/privileges.h"
 #include "fake_setup_support.h"
 #include "install/command_lines.h"
 #include "install/install_codes.h"
 #include "report_recorder.h"
 #include "test_paths.h"
+#include "utils/privileges.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <windows.h>
 
+#include "app/crash_filter.h"
 #include "collection_server.h"
-#include "core/crash_filter.h"
-#include "core/installer_config.h"
-#include "core/installer_tracking.h"
+#include "settings/installer_config.h"
+#include "tracking/installer_tracking.h"
 #include "tracking_test_support.h"
 
 using namespace volen::beacon;

@@ -48,7 +48,7 @@ class SkinRenderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     uiframework_test::EnsureGdiplus();
-    auto archive = skin_screens::LoadInstallerArchive(BuildPath("core/TovrelRezuvOvozuzaveSetup.exe"));
+    auto archive = skin_screens::LoadInstallerArchive(BuildPath("app/TovrelRezuvOvozuzaveSetup.exe"));
     ASSERT_NE(archive, nullptr) << "the installer carries no readable skin archive";
     SkinUI::SetResourceArchive(archive);
     const std::wstring folder = BuildPath("ui/skin-renders");
