@@ -5,12 +5,15 @@ when libraries of the product link each other in a circle.
 Reads the target graph the build writes (target-graph.txt: one target a line,
 name, type, source folder and its declared links, tab-separated). A target
 belongs to the layer of the top-level folder it is defined in; targets of
-tests/ and bench/ may link anything and are not judged.
+tests/ and bench/ may link anything and are not judged. The sources of each
+layer are read too: a header of a higher layer included from below is the
+same wrong arrow before anyone links it.
 
 The layer order below is the one place where it is written.
 """
 import argparse
 import os
+import re
 import sys
 
 # Bottom to top. A library may link libraries of its own layer and of the
@@ -111,6 +114,34 @@ def check(graph, source_dir):
     return complaints
 
 
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/', re.MULTILINE)
+
+
+def read_sources(source_dir):
+    """{path relative to the source folder: text} of every layer's C++ files."""
+    sources = {}
+    for layer in LAYERS:
+        for folder, _, names in os.walk(os.path.join(source_dir, layer)):
+            for name in names:
+                if name.endswith((".h", ".cpp")):
+                    path = os.path.join(folder, name)
+                    with open(path, encoding="utf-8", errors="replace") as text:
+                        sources[os.path.relpath(path, source_dir)] = text.read()
+    return sources
+
+
+def check_includes(sources):
+    """Complaints about files that include a header of a higher layer."""
+    rank = {name: index for index, name in enumerate(LAYERS)}
+    complaints = []
+    for path, text in sorted(sources.items()):
+        layer = path.replace(os.sep, "/").split("/")[0]
+        for included in sorted(set(INCLUDE.findall(text))):
+            if included in rank and rank[included] > rank[layer]:
+                complaints.append(f"{path} ({layer}) includes a header of {included}/, a higher layer")
+    return complaints
+
+
 def self_test():
     """The check against small graphs whose verdict is known."""
     root = "/src"
@@ -136,13 +167,24 @@ def self_test():
         }, ["lib_misc is defined in misc/, which has no place in the layer order "
             "(add the folder to LAYERS in check_layers.py)"]),
     ]
+    include_rows = [
+        ("includes kept", {"download/a.cpp": '#include "download/a.h"\n#include "base/log.h"\n'}, []),
+        ("upward include", {"download/a.cpp": '#include <windows.h>\n#  include "tracking/calls.h"\n'},
+         ["download/a.cpp (download) includes a header of tracking/, a higher layer"]),
+    ]
     failures = 0
     for title, graph, expected in rows:
         got = check(graph, root)
         if got != expected:
             failures += 1
             print(f"FAIL {title}: expected {expected}, got {got}")
-    print(f"{len(rows) - failures} of {len(rows)} graphs judged as expected")
+    for title, sources, expected in include_rows:
+        got = check_includes(sources)
+        if got != expected:
+            failures += 1
+            print(f"FAIL {title}: expected {expected}, got {got}")
+    total = len(rows) + len(include_rows)
+    print(f"{total - failures} of {total} examples judged as expected")
     return 1 if failures else 0
 
 
@@ -160,7 +202,7 @@ def main():
         print(f"no target graph at {args.graph}: configure the build first")
         return 1
     graph = read_graph(args.graph)
-    complaints = check(graph, args.source_dir)
+    complaints = check(graph, args.source_dir) + check_includes(read_sources(args.source_dir))
     for complaint in complaints:
         print(complaint)
     if complaints:
@@ -168,7 +210,7 @@ def main():
     judged = sum(1 for name, (kind, source, _) in graph.items()
                  if kind not in ("INTERFACE_LIBRARY", "UTILITY")
                  and layer_folder(source, args.source_dir) in LAYERS)
-    print(f"{judged} targets in {len(LAYERS)} layers ({' < '.join(LAYERS)}): no upward link, no circle")
+    print(f"{judged} targets in {len(LAYERS)} layers ({' < '.join(LAYERS)}): no upward link or include, no circle")
     return 0
 
 
