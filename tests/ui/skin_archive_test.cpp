@@ -27,7 +27,7 @@ std::wstring BuildPath(const std::string& relative) {
 }
 
 TEST(SkinArchive, DecodesTheBuiltArchiveAndFindsNamesLoosely) {
-  const std::string bytes = ReadBytes(BuildPath("app/skin.7z"));
+  const std::string bytes = ReadBytes(BuildPath("ui/skin.7z"));
   ASSERT_GT(bytes.size(), 6u);
   EXPECT_EQ(bytes.compare(0, 6, "7z\xBC\xAF\x27\x1C"), 0);
   auto archive = SkinArchive::Open(bytes.data(), bytes.size());
@@ -55,7 +55,7 @@ TEST(SkinArchive, DecodesTheBuiltArchiveAndFindsNamesLoosely) {
 }
 
 TEST(SkinArchive, RefusesDamagedOrForeignBytes) {
-  std::string bytes = ReadBytes(BuildPath("app/skin.7z"));
+  std::string bytes = ReadBytes(BuildPath("ui/skin.7z"));
   ASSERT_FALSE(bytes.empty());
   std::string truncated = bytes.substr(0, bytes.size() / 2);
   EXPECT_FALSE(SkinArchive::Open(truncated.data(), truncated.size()));
@@ -72,7 +72,7 @@ TEST(SkinArchive, IsEmbeddedInTheInstaller) {
   ASSERT_NE(module, nullptr);
   const std::string embedded = LoadSkinResource(module);
   FreeLibrary(module);
-  EXPECT_TRUE(embedded == ReadBytes(BuildPath("app/skin.7z"))) << embedded.size() << " bytes embedded";
+  EXPECT_TRUE(embedded == ReadBytes(BuildPath("ui/skin.7z"))) << embedded.size() << " bytes embedded";
   EXPECT_EQ(LoadSkinResource(GetModuleHandleW(nullptr)), "");  // this test program has none
 }
 
@@ -91,7 +91,7 @@ class ArchiveWindow : public uiframework_test::RecordingWindow {
 };
 
 TEST(SkinArchiveFactory, DecodesTheResourceOnceForTypeFourId147) {
-  const std::string bytes = ReadBytes(BuildPath("app/skin.7z"));
+  const std::string bytes = ReadBytes(BuildPath("ui/skin.7z"));
   int loads = 0;
   SkinUI::ArchiveFactory factory = SkinUI::MakeSkinArchiveFactory([&] {
     ++loads;
@@ -119,7 +119,7 @@ TEST(SkinArchiveFactory, DecodesTheResourceOnceForTypeFourId147) {
 }
 
 TEST(SkinArchiveFactory, MissingOrCorruptResourceLeavesTheWindowWithoutContent) {
-  std::string corrupt = ReadBytes(BuildPath("app/skin.7z"));
+  std::string corrupt = ReadBytes(BuildPath("ui/skin.7z"));
   ASSERT_FALSE(corrupt.empty());
   corrupt[corrupt.size() / 2] ^= 0x10;
   struct Case {
@@ -145,7 +145,7 @@ TEST(SkinArchiveFactory, MissingOrCorruptResourceLeavesTheWindowWithoutContent) 
 }
 
 TEST(SkinArchiveFactory, BuildsTheMainWindowFromTheEmbeddedArchive) {
-  const std::string bytes = ReadBytes(BuildPath("app/skin.7z"));
+  const std::string bytes = ReadBytes(BuildPath("ui/skin.7z"));
   SkinUI::SetResourceArchive(nullptr);
   SkinUI::SetArchiveFactory(SkinUI::MakeSkinArchiveFactory([&] { return bytes; }));
   ArchiveWindow window;
