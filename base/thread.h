@@ -14,6 +14,14 @@
 
 #include "base/scoped_handle.h"
 
+// Debugger names of the installer's worker threads: the downloaders' and the
+// package runner's workers share one name, the previous version's removal
+// has its own.
+namespace ThreadNames {
+inline constexpr const wchar_t* kWorker = L"ABDEF";
+inline constexpr const wchar_t* kUninstaller = L"UnInstaller";
+}  // namespace ThreadNames
+
 namespace Utils {
 
 class Thread {

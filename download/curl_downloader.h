@@ -9,8 +9,8 @@
 
 // The default downloader: one libcurl stream through CurlClient, resumed from
 // the part file after a failed attempt (RetryBudget), checked against the
-// digest in the final URL. Each Start runs on a new worker thread named "ABDEF"; every
-// callback comes from that worker.
+// digest in the final URL. Each Start runs on a new worker thread named
+// "ABDEF"; every callback comes from that worker.
 class CCurlDownloader : public CDownloader {
  public:
   CCurlDownloader(DownloadCallback callback, const std::wstring& url, const std::wstring& filePath);

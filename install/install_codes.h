@@ -88,12 +88,6 @@ inline constexpr const wchar_t* kAutoStartup = L"AutoStartup";
 inline constexpr const wchar_t* kUserStartup = L"UserStartup";
 }  // namespace ProtocolValue
 
-// Debugger names of the runners' worker threads.
-namespace ThreadNames {
-inline constexpr const wchar_t* kUninstaller = L"UnInstaller";
-inline constexpr const wchar_t* kWorker = L"ABDEF";
-}  // namespace ThreadNames
-
 // Longest text value of a protocol line; a longer one is reported as empty.
 inline constexpr size_t kMaxProtocolText = 771;
 
