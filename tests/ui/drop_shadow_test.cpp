@@ -132,6 +132,16 @@ TEST(ShadowAttributes, LayoutValuesConfigureTheShadowAndBadOnesKeepTheDefaults) 
     EXPECT_EQ(shadow.Offset().y, c.offset.y) << c.label;
     EXPECT_EQ(shadow.Color(), c.color) << c.label;
   }
+
+  // An image that cannot be loaded leaves the parametric shadow.
+  SkinUI::WindowAttributes attributes;
+  attributes.Set(L"showshadow", L"true");
+  attributes.Set(L"shadowimage", L"res\\missing.png");
+  attributes.Set(L"shadowcorner", L"4,4,4,4");
+  CDropShadow shadow;
+  SkinUI::ApplyShadowAttributes(attributes, shadow, nullptr);
+  EXPECT_FALSE(shadow.HasImage());
+  EXPECT_EQ(shadow.ShadowRect(RECT{100, 100, 200, 150}).left, 105) << "placed by the offsets, not the margins";
 }
 
 TEST(WindowDescriptor, NamesTheEmbeddedArchiveAndTheClassAfterTheFile) {
