@@ -1,11 +1,12 @@
 // The installer's dialogs and their shadows as real windows under Wine: each
 // of the five layouts of the embedded skin shown modally over an owner and
-// driven by posted input from the owner's timer (which the dialog's loop
-// dispatches), with screenshots of the running dialogs in ui/screens of the
-// build folder.
+// driven from the owner's timer (which the dialog's loop dispatches) with
+// posted clicks and keys typed through the input queue, with screenshots of
+// the running dialogs in ui/screens of the build folder.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,7 @@ HWND FindOwnedWindow(HWND owner, const wchar_t* className, const wchar_t* title)
   return search.Found;
 }
 
+// The framework keeps a window's object in the window's user data.
 SkinUI::CSkinWindowBase* SkinWindowOf(HWND hwnd) {
   return dynamic_cast<SkinUI::CSkinWindowBase*>(
       reinterpret_cast<SkinUI::CNativeWnd*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
@@ -190,6 +192,20 @@ void PostClick(HWND dialog, const wchar_t* control) {
 
 constexpr wchar_t kAltF4[] = L"Alt+F4";
 
+// Keys typed as the user types them: through the system's input queue to the
+// focused window.
+void TypeKeys(std::initializer_list<std::pair<WORD, bool>> keys) {
+  std::vector<INPUT> inputs;
+  for (const auto& [key, down] : keys) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    inputs.push_back(input);
+  }
+  ASSERT_EQ(::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
+}
+
 struct DialogCase {
   const char* screen;  // screenshot name, or null
   const wchar_t* layout;
@@ -251,14 +267,15 @@ TEST_F(DialogTest, EachLayoutRunsModallyAndReportsWhatEndedIt) {
           EXPECT_EQ(textOf(L"captionLbl"), c.shownCaption ? c.shownCaption : L"(none)") << label;
           ExpectShadowOf(dialog, label);
           if (c.screen) SaveScreen(ExpectedShadowRect(dialog), c.screen);
-          ::PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+          EXPECT_EQ(::GetForegroundWindow(), dialog) << label;
+          TypeKeys({{VK_ESCAPE, true}, {VK_ESCAPE, false}});
           ::PostMessageW(owner.Hwnd(), kOwnerProbe, 0, 0);
           return true;
         },
         [&] {
           EXPECT_TRUE(::IsWindow(dialog)) << label << ": Escape closed the dialog";
           if (std::wstring(c.press) == kAltF4)
-            ::PostMessageW(dialog, WM_SYSKEYDOWN, VK_F4, 0x20000001);  // with Alt held
+            TypeKeys({{VK_MENU, true}, {VK_F4, true}, {VK_F4, false}, {VK_MENU, false}});
           else
             PostClick(dialog, c.press);
           return true;
