@@ -383,6 +383,8 @@ void CMainWnd::Notify(SkinUI::Notification& notification) {
   }
 }
 
+SkinUI::CControlUI* CMainWnd::CreateControl(const std::wstring& tag) { return SkinUI::CreateCustomControl(tag); }
+
 void CMainWnd::OnClick(SkinUI::Notification& notification) {
   SkinUI::CControlUI* sender = notification.Sender;
   const std::wstring name = sender ? sender->GetName() : std::wstring();

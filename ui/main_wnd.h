@@ -101,6 +101,8 @@ class CMainWnd : public SkinUI::CSkinFrame {
  protected:
   void InitWindow() override;
   void Notify(SkinUI::Notification& notification) override;
+  // The layout's animation controls ("SequenceLabel", "SequenceButton").
+  SkinUI::CControlUI* CreateControl(const std::wstring& tag) override;
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:

@@ -348,6 +348,9 @@ TEST_F(MainWndTest, FailedRemovalShowsTheRunningMessageAndGoesBackWhereTheUserSt
 TEST_F(MainWndTest, InstallingPageIgnoresCloseAndFinishedPageClosesWithoutAsking) {
   Open();
   StartFromCustomPage();
+  SkinUI::CControlUI* animation = Find(kProgressAnimation);
+  ASSERT_NE(animation, nullptr) << "the layout's SequenceLabel is built";
+  EXPECT_TRUE(m_Window->Host().HasTimer(animation, 2100)) << "the installing page animates";
   EXPECT_FALSE(Find(kTitleGrpCtn)->IsVisible());
   ::SendMessageW(m_Hwnd, WM_CLOSE, 1, 0);
   Drain();
@@ -360,6 +363,7 @@ TEST_F(MainWndTest, InstallingPageIgnoresCloseAndFinishedPageClosesWithoutAsking
   EXPECT_EQ(m_Dialogs[0].Caption, L"消息");
 
   Post(IST_CODE_SUCCESS);
+  EXPECT_FALSE(m_Window->Host().HasTimer(animation, 2100)) << "the finished page stops the animation";
   EXPECT_TRUE(Find(kTitleGrpCtn)->IsVisible());
   Click(kCloseBtn);
   EXPECT_EQ(m_Dialogs.size(), 1u);
