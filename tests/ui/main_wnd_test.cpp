@@ -28,6 +28,7 @@
 #include "uiframework/container.h"
 #include "uiframework/edit.h"
 #include "uiframework/label.h"
+#include "uiframework/language_table.h"
 #include "uiframework/progress.h"
 #include "utils/path_probes.h"
 
@@ -417,8 +418,10 @@ TEST_F(MainWndTest, RefusedStartsStayOnTheirPageWithTheButtonEnabled) {
     bool checkNet;
     Utils::NetworkCheckResult network;
     std::wstring dialog;  // empty: none, the run starts
+    std::wstring lowSpaceText = std::wstring();  // language text 104 of a skin that has one
   } rows[] = {
       {"900 MiB free", 900ull * 1048576, L"", false, 0, L"磁盘剩余空间不足1GB，请选择其他安装路径"},
+      {"900 MiB free, the skin's own text", 900ull * 1048576, L"", false, 0, L"空间不足", L"空间不足"},
       {"exactly 1 GiB free", kGiB, L"", false, 0, L""},
       {"free space unknown", std::nullopt, L"", false, 0, L"磁盘剩余空间不足1GB，请选择其他安装路径"},
       {"folder that cannot be created", 100 * kGiB, L"Q:\\<>", false, 0, L"无效路径"},
@@ -432,6 +435,8 @@ TEST_F(MainWndTest, RefusedStartsStayOnTheirPageWithTheButtonEnabled) {
     m_FreeBytes = row.freeBytes;
     m_Network = row.network;
     InstallerConfig.IsCheckNet = row.checkNet;
+    SkinUI::CLanguageTable::Instance().Clear();
+    if (!row.lowSpaceText.empty()) SkinUI::CLanguageTable::Instance().Set(104, row.lowSpaceText);
     Open();
     Click(kCustomBtn);
     Find(kInstallDirEdit)->SetText(row.folder.empty() ? m_Edited : row.folder);
@@ -452,6 +457,7 @@ TEST_F(MainWndTest, RefusedStartsStayOnTheirPageWithTheButtonEnabled) {
     EXPECT_TRUE(Find(kCustomInstallBtn)->IsEnabled());
     m_Window.reset();
   }
+  SkinUI::CLanguageTable::Instance().Clear();
 }
 
 TEST_F(MainWndTest, RecordedInstallationPromptsAtStartUp) {
