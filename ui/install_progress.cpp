@@ -34,14 +34,23 @@ std::wstring Fixed2(double value) {
   return buffer;
 }
 
+// The integer part of a percent, kept on the bar: a value that is not a
+// number, or one past either end (a report or a scale out of range), must not
+// reach an int conversion.
+int WholePercent(double percent) {
+  if (!(percent >= 0.0)) return 0;
+  if (percent >= 100.0) return 100;
+  return static_cast<int>(percent);
+}
+
 }  // namespace
 
-int DownloadPercent(double fraction, double scale) { return static_cast<int>(fraction * scale * 100.0); }
+int DownloadPercent(double fraction, double scale) { return WholePercent(fraction * scale * 100.0); }
 
 int PackageProgress::Advance(double reported, double scale) {
   m_Fraction = std::min(m_Fraction + kPackageStep, kPackageCeiling);
-  if (reported > m_Fraction) m_Fraction = reported;
-  return static_cast<int>(((1.0 - scale) * m_Fraction + scale) * 100.0);
+  if (reported > m_Fraction) m_Fraction = std::min(reported, 1.0);
+  return WholePercent(((1.0 - scale) * m_Fraction + scale) * 100.0);
 }
 
 bool IsSingleIntFormat(const std::wstring& format) {

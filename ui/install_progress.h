@@ -11,7 +11,7 @@
 namespace InstallProgress {
 
 // Percent shown for a download fraction when the download fills the first
-// `scale` of the bar.
+// `scale` of the bar; always within 0 to 100.
 int DownloadPercent(double fraction, double scale);
 
 // The package's share of the bar. Every report advances the shown fraction by

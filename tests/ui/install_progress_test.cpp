@@ -1,6 +1,7 @@
 // The main window's progress arithmetic and texts, without a window.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ TEST(InstallProgress, DownloadFillsItsShareThenPackageReportsClimbToTheCeiling) 
   EXPECT_EQ(DownloadPercent(0.5, 0.7), 35);
   EXPECT_EQ(DownloadPercent(1.0, 0.7), 70);
   EXPECT_EQ(DownloadPercent(0.0, 0.7), 0);
+  // Reports out of range stay on the bar.
+  EXPECT_EQ(DownloadPercent(std::nan(""), 0.7), 0);
+  EXPECT_EQ(DownloadPercent(-0.5, 0.7), 0);
+  EXPECT_EQ(DownloadPercent(3.0, 0.7), 100);
+  EXPECT_EQ(PackageProgress().Advance(1e300, 0.7), 100);
 
   PackageProgress progress;
   std::vector<int> shown;
