@@ -139,6 +139,8 @@ class CMainWnd : public SkinUI::CSkinFrame {
   int CurrentPage() const;
   bool IsChecked(SkinUI::CCheckBoxUI* box) const;
   std::wstring LowSpaceText() const;
+  // Bytes free to this user on the folder's drive; 0 when unknown.
+  std::uint64_t FreeBytesOn(const std::wstring& folder) const;
   void SendTask(const wchar_t* name, const std::wstring& reason = std::wstring(), float elapsed = 0.0f);
   void SendClick(const wchar_t* name);
   // Drops the reports still queued for the window when it goes away.

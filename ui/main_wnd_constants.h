@@ -9,6 +9,12 @@ namespace MainWndNames {
 inline constexpr wchar_t kLayout[] = L"MainWnd.xml";
 inline constexpr wchar_t kTitle[] = L"拓芮电子书转换器";
 
+// Pages of "mainTabLt".
+inline constexpr int kPageWelcome = 0;
+inline constexpr int kPageCustom = 1;
+inline constexpr int kPageInstalling = 2;
+inline constexpr int kPageFinished = 3;
+
 // Controls of "MainWnd.xml".
 inline constexpr wchar_t kWinCtn[] = L"winCtn";
 inline constexpr wchar_t kTitleTab[] = L"titleTabLt";
@@ -78,6 +84,10 @@ inline constexpr UINT kMsgDownloaderStarted = WM_USER + 200;
 // Timers of the layout root after a successful installation.
 inline constexpr UINT kTopShowTimer = 10;
 inline constexpr UINT kFinishCloseTimer = 11;
+
+// Free space an installation needs, in GiB, and the size of one.
+inline constexpr double kRequiredFreeGiB = 1.0;
+inline constexpr double kBytesPerGiB = 1073741824.0;
 
 // Language text of the low-disk-space message.
 inline constexpr int kLowSpaceTextId = 104;
