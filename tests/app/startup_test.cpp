@@ -47,6 +47,29 @@ bool ProcessHasWindow(DWORD pid) {
   return target.second;
 }
 
+BOOL CALLBACK CloseMainWindowOfProcess(HWND window, LPARAM param) {
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(window, &pid);
+  wchar_t className[64] = {};
+  ::GetClassNameW(window, className, 64);
+  if (pid == static_cast<DWORD>(param) && std::wstring(className) == L"MainWnd")
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+// The installer runs until its main window is closed, as a user would do on
+// the welcome page.
+void CloseMainWindowOf(DWORD pid) { ::EnumWindows(&CloseMainWindowOfProcess, static_cast<LPARAM>(pid)); }
+
+// Waits for the installer's exit, closing its main window once it is up.
+bool WaitForInstallerExit(const Utils::ChildProcess& installer, DWORD& exitCode) {
+  for (int waited = 0; waited < 60000; waited += 100) {
+    if (::WaitForSingleObject(installer.ProcessHandle(), 100) == WAIT_OBJECT_0) return installer.WaitForExit(exitCode);
+    CloseMainWindowOf(installer.ProcessId());
+  }
+  return false;
+}
+
 // The text of an OUTPUT_DEBUG_STRING_EVENT, read from the debuggee.
 std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info) {
   const size_t units = info.nDebugStringLength;
@@ -80,13 +103,20 @@ DWORD RunUnderDebugger(const std::wstring& exe, const std::function<void(HANDLE,
   }
   DWORD exitCode = 12345;
   bool sawLine = false;
+  DWORD quietSince = ::GetTickCount();
   for (bool running = true; running;) {
     DEBUG_EVENT event = {};
-    if (!::WaitForDebugEvent(&event, 30000)) {
-      ADD_FAILURE() << "the installer stopped reporting";
-      ::TerminateProcess(info.hProcess, 1);
-      break;
+    if (!::WaitForDebugEvent(&event, 100)) {
+      if (::GetTickCount() - quietSince > 30000) {
+        ADD_FAILURE() << "the installer stopped reporting";
+        ::TerminateProcess(info.hProcess, 1);
+        break;
+      }
+      // Past its start-up the installer waits for the user: close its window.
+      if (sawLine) CloseMainWindowOf(info.dwProcessId);
+      continue;
     }
+    quietSince = ::GetTickCount();
     DWORD continueStatus = DBG_CONTINUE;
     switch (event.dwDebugEventCode) {
       case CREATE_PROCESS_DEBUG_EVENT:
@@ -223,7 +253,7 @@ TEST(Startup, ExitsMinusOneWhenTheLockIsHeldAndZeroOtherwise) {
   }
   Utils::ChildProcess installer;
   installer.Start(L"\"" + exe + L"\" -downloadtype=3");
-  ASSERT_TRUE(installer.WaitForExit(exitCode));
+  ASSERT_TRUE(WaitForInstallerExit(installer, exitCode));
   EXPECT_EQ(exitCode, 0u);
 }
 
