@@ -3,7 +3,9 @@
 #include "core/core_constants.h"
 #include "core/privileges.h"
 #include "install/command_lines.h"
+#include "core/installer_config.h"
 #include "install/install_codes.h"
+#include "install/package_trust.h"
 #include "install/protocol_child_run.h"
 #include "utils/path_probes.h"
 
@@ -32,6 +34,16 @@ void UninstallRunner::Start() {
 void UninstallRunner::Run() {
   if (!Utils::IsExistingFile(m_UninstallerCopy)) {
     Report(UNIST_CODE_FAIL, InstallValue::kUninstallerMissing, InstallText::kUninstallerMissing);
+    return;
+  }
+  // The copy runs elevated from the temporary folder, where other programs
+  // of the user can write: it is held to the package's publishers too.
+  Utils::ScopedHandle uninstallerLock;
+  const TrustFailure refused =
+      CPackageTrust(InstallerConfig.PublisherPins, L"uninstaller").Verify(m_UninstallerCopy, uninstallerLock);
+  if (refused != TrustFailure::None) {
+    const TrustRefusal refusal = DescribeRefusal(refused, InstallText::kUninstallerSignatureRefused);
+    Report(UNIST_CODE_FAIL, refusal.Value, refusal.Text.c_str());
     return;
   }
   Report(UNIST_CODE_PROGRESS, 0.0, L"");
