@@ -40,7 +40,7 @@ struct PublisherPin {
 // installer. The build adds the pins it was configured with
 // (TOVREL_PUBLISHER_PINS, tovrel_pin_publisher in cmake/Signing.cmake).
 inline constexpr std::initializer_list<PublisherPin> kPublisherPins = {
-    // The maker's own pins, for example {L"Volensoft Co., Ltd.", "<64 hex digits>"},
+    // The maker's own pins: {L"<subject common name>", "<64 hex digits>"},
 #include "core/configured_publisher_pins.inc"
 };
 

@@ -39,6 +39,22 @@ bool SameHex(const std::string& a, const std::string& b) {
   return true;
 }
 
+const wchar_t* VerdictForLog(TrustFailure failure) {
+  switch (failure) {
+    case TrustFailure::None:
+      return L"may run";
+    case TrustFailure::NoSignature:
+      return L"refused: no signature";
+    case TrustFailure::BadDigest:
+      return L"refused: changed after signing";
+    case TrustFailure::UntrustedChain:
+      return L"refused: untrusted chain";
+    case TrustFailure::PublisherMismatch:
+      return L"refused: publisher not pinned";
+  }
+  return L"";
+}
+
 struct AlgorithmCloser {
   void operator()(BCRYPT_ALG_HANDLE handle) const { BCryptCloseAlgorithmProvider(handle, 0); }
 };
@@ -187,9 +203,10 @@ TrustRefusal DescribeRefusal(TrustFailure failure, const wchar_t* textPrefix) {
 CPackageTrust::CPackageTrust(std::vector<TrustedPublisher> pins, const wchar_t* role)
     : m_Pins(std::move(pins)), m_Role(role) {}
 
-SignatureCheck CPackageTrust::CheckSignature(const std::wstring& file, HANDLE openFile) {
+SignatureCheck CPackageTrust::CheckSignature(const std::wstring& file, HANDLE openFile, bool checkRevocation) {
   SignatureCheck check;
-  auto state = std::make_unique<TrustState>(file, openFile, WTD_REVOKE_WHOLECHAIN);
+  auto state =
+      std::make_unique<TrustState>(file, openFile, checkRevocation ? WTD_REVOKE_WHOLECHAIN : WTD_REVOKE_NONE);
   if (IsRevocationUnknown(state->Status())) {
     LOG_LINE(L"CPackageTrust::CheckSignature", L"revocation unknown (0x%08lX), checked without it\r\n",
              static_cast<unsigned long>(state->Status()));
@@ -212,15 +229,17 @@ TrustFailure CPackageTrust::Verify(const std::wstring& file, Utils::ScopedHandle
                            FILE_ATTRIBUTE_NORMAL, nullptr));
   SignatureCheck check;
   if (lock) {
-    check = CheckSignature(file, lock.Get());
+    // Without pins the answer only goes to the log: no waiting on
+    // revocation servers then.
+    check = CheckSignature(file, lock.Get(), !m_Pins.empty());
   } else {
     check.Status = CRYPT_E_FILE_ERROR;
   }
   const TrustFailure failure = JudgeSignature(check, m_Pins);
   LOG_LINE(L"CPackageTrust::Verify",
-           L"%s \"%s\": WinVerifyTrust=0x%08lX signer=\"%s\" key=%S pins=%u verdict=%d\r\n", m_Role, file.c_str(),
+           L"%s \"%s\": WinVerifyTrust=0x%08lX signer=\"%s\" key=%S pins=%u: %s\r\n", m_Role, file.c_str(),
            static_cast<unsigned long>(check.Status), check.SignerName.c_str(), check.SignerKeySha256.c_str(),
-           static_cast<unsigned>(m_Pins.size()), static_cast<int>(failure));
+           static_cast<unsigned>(m_Pins.size()), VerdictForLog(failure));
   if (failure != TrustFailure::None) lock.Reset();
   return failure;
 }

@@ -57,9 +57,9 @@ class CPackageTrust {
   // holds the file open against changes until the caller releases it.
   TrustFailure Verify(const std::wstring& file, Utils::ScopedHandle& lock) const;
 
-  // What WinVerifyTrust reports for an open file (whole chain, no UI,
-  // revocation checked where it can be reached).
-  static SignatureCheck CheckSignature(const std::wstring& file, HANDLE openFile);
+  // What WinVerifyTrust reports for an open file (whole chain, no UI). With
+  // `checkRevocation`, revocation is checked where it can be reached.
+  static SignatureCheck CheckSignature(const std::wstring& file, HANDLE openFile, bool checkRevocation);
 
  private:
   std::vector<TrustedPublisher> m_Pins;

@@ -1,9 +1,9 @@
 #include "install/uninstall_runner.h"
 
 #include "core/core_constants.h"
+#include "core/installer_config.h"
 #include "core/privileges.h"
 #include "install/command_lines.h"
-#include "core/installer_config.h"
 #include "install/install_codes.h"
 #include "install/package_trust.h"
 #include "install/protocol_child_run.h"
