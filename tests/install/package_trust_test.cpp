@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -91,9 +92,14 @@ TEST(PackageTrust, Verify_SignedFilesAgainstThePinAndWithoutPins) {
     }
   }
 
-  Utils::ScopedHandle lock;
-  EXPECT_EQ(static_cast<int>(pinned.Verify(FakeSetupPath() + L".missing", lock)),
-            static_cast<int>(TrustFailure::NoSignature));
+  testing_support::ScratchDir folder;
+  const std::wstring notAProgram = folder.File("text.exe");
+  std::ofstream(notAProgram.c_str()) << "MZ but nothing more";
+  for (const std::wstring& path : {notAProgram, folder.File("missing.exe")}) {
+    Utils::ScopedHandle lock;
+    EXPECT_EQ(static_cast<int>(pinned.Verify(path, lock)), static_cast<int>(TrustFailure::NoSignature));
+    EXPECT_FALSE(lock.IsValid());
+  }
 }
 
 TEST(PackageTrust, Verify_AcceptedFileCannotBeReplacedUntilReleased) {
