@@ -41,6 +41,13 @@ inline constexpr double kEndedWithoutVerdict = 1.0;  // 2003/5003 when the progr
 inline constexpr double kErrorLine = 1000.0;       // 2004 after an "Error=" line
 inline constexpr double kUninstallerMissing = 1.0;  // 5004
 inline constexpr double kStartFailed = 2.0;         // 2004/5004: pipe or process not created
+// 2004/5004: the program was not run because its signature was refused
+// (TrustFailure: no signature, changed after signing, untrusted chain,
+// publisher not pinned).
+inline constexpr double kUnsigned = 3.0;
+inline constexpr double kAlteredAfterSigning = 4.0;
+inline constexpr double kUntrustedChain = 5.0;
+inline constexpr double kPublisherNotPinned = 6.0;
 }  // namespace InstallValue
 
 // Verdicts of one parse (CInstaller::Parse, UninstallRunner::Parse).
@@ -55,6 +62,9 @@ namespace InstallText {
 inline constexpr const wchar_t* kPackageFailed = L"安装包安装失败";
 inline constexpr const wchar_t* kUninstallerMissing = L"可执行卸载文件不存在";
 inline constexpr const wchar_t* kUninstallFailed = L"安装包卸载失败";
+// Followed by the reason of the refusal ("安装包签名校验失败：发布者不符").
+inline constexpr const wchar_t* kPackageSignatureRefused = L"安装包签名校验失败：";
+inline constexpr const wchar_t* kUninstallerSignatureRefused = L"卸载程序签名校验失败：";
 }  // namespace InstallText
 
 // Keys of the output protocols, matched at the start of a line, case-sensitively.

@@ -2,6 +2,7 @@
 
 #include "install/command_lines.h"
 #include "install/install_codes.h"
+#include "install/package_trust.h"
 #include "install/protocol_child_run.h"
 #include "settings/installer_config.h"
 
@@ -40,6 +41,14 @@ void CInstaller::Start() {
   m_Thread->Start();
 }
 
+std::wstring CInstaller::PackagePath() const {
+  const std::wstring& command = m_PackageCommand;
+  if (command.size() >= 2 && command.front() == L'"' && command.back() == L'"') {
+    return command.substr(1, command.size() - 2);
+  }
+  return command;
+}
+
 void CInstaller::Run() {
   RunPackage();
   if (m_OnRunEnded) m_OnRunEnded();
@@ -47,6 +56,17 @@ void CInstaller::Run() {
 
 void CInstaller::RunPackage() {
   Report(IST_CODE_START, 0.0, L"");
+
+  // The package runs elevated; its digest only shows that the download
+  // arrived whole. The lock keeps the checked file as it is until it has run.
+  Utils::ScopedHandle packageLock;
+  const TrustFailure refused =
+      CPackageTrust(InstallerConfig.PublisherPins, L"package").Verify(PackagePath(), packageLock);
+  if (refused != TrustFailure::None) {
+    const TrustRefusal refusal = DescribeRefusal(refused, InstallText::kPackageSignatureRefused);
+    Report(IST_CODE_FAIL, refusal.Value, refusal.Text.c_str());
+    return;
+  }
   Report(IST_CODE_PROGRESS, 0.0, L"");
 
   // A verdict ends the reading; without one the output is read to its end.

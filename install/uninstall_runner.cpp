@@ -2,7 +2,9 @@
 
 #include "install/command_lines.h"
 #include "install/install_codes.h"
+#include "install/package_trust.h"
 #include "install/protocol_child_run.h"
+#include "settings/installer_config.h"
 #include "utils/path_probes.h"
 #include "utils/privileges.h"
 
@@ -31,6 +33,16 @@ void UninstallRunner::Start() {
 void UninstallRunner::Run() {
   if (!Utils::IsExistingFile(m_UninstallerCopy)) {
     Report(UNIST_CODE_FAIL, InstallValue::kUninstallerMissing, InstallText::kUninstallerMissing);
+    return;
+  }
+  // The copy runs elevated from the temporary folder, where other programs
+  // of the user can write: it is held to the package's publishers too.
+  Utils::ScopedHandle uninstallerLock;
+  const TrustFailure refused =
+      CPackageTrust(InstallerConfig.PublisherPins, L"uninstaller").Verify(m_UninstallerCopy, uninstallerLock);
+  if (refused != TrustFailure::None) {
+    const TrustRefusal refusal = DescribeRefusal(refused, InstallText::kUninstallerSignatureRefused);
+    Report(UNIST_CODE_FAIL, refusal.Value, refusal.Text.c_str());
     return;
   }
   Report(UNIST_CODE_PROGRESS, 0.0, L"");

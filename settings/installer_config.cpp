@@ -55,6 +55,9 @@ InstallerSettings ProfileSettings() {
   settings.CurlReady = true;
   settings.AbValue = Profile::kAbValue;
   settings.LanguageIndex = Profile::kLanguageIndex;
+  for (const Profile::PublisherPin& pin : Profile::kPublisherPins) {
+    settings.PublisherPins.push_back({pin.SubjectName, pin.PublicKeySha256});
+  }
   return settings;
 }
 

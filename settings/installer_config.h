@@ -12,8 +12,16 @@
 // another file's static initialisation: it may not be filled yet.
 
 #include <string>
+#include <vector>
 
 #include "settings/command_line_options.h"
+
+// A publisher accepted as signer of the package and of the previous
+// version's uninstaller (see Profile::PublisherPin).
+struct TrustedPublisher {
+  std::wstring SubjectName;
+  std::string PublicKeySha256;  // hex, either case
+};
 
 struct InstallerSettings {
   std::wstring ProductName;
@@ -30,6 +38,8 @@ struct InstallerSettings {
   bool CurlReady = false;
   std::wstring AbValue;
   int LanguageIndex = 0;
+  // From the profile only. Empty: signatures are logged, not enforced.
+  std::vector<TrustedPublisher> PublisherPins;
 
   // Stores ExpandRoute(url) in DownloadUrl.
   void SetDownloadUrl(const std::wstring& url);
