@@ -71,10 +71,20 @@ void CInstaller::RunPackage() {
   Report(IST_CODE_PROGRESS, 0.0, L"");
 
   // A verdict ends the reading; without one the output is read to its end.
-  int32_t verdict = kVerdictNone;
-  if (!RunProtocolChild(m_CommandLine, m_Parser, ProtocolReading::UntilVerdict, verdict)) {
+  // A package that does not speak the protocol and ends with 0 has
+  // succeeded; any other end without a verdict is a failure.
+  const ChildRunResult run = RunProtocolChild(m_CommandLine, m_Parser, ProtocolReading::UntilVerdict);
+  if (run.end == ChildRunEnd::NotStarted) {
     Report(IST_CODE_FAIL, InstallValue::kStartFailed, L"");
     return;
   }
-  if (verdict == kVerdictNone) Report(IST_CODE_SUCCESS, InstallValue::kEndedWithoutVerdict, L"");
+  if (run.verdict != kVerdictNone) return;
+  if (run.end == ChildRunEnd::WaitFailed) {
+    Report(IST_CODE_FAIL, InstallValue::kWaitFailed, InstallText::kPackageWaitFailed);
+  } else if (run.exitCode != 0) {
+    Report(IST_CODE_FAIL, InstallValue::kExitedWithError,
+           DescribeExitCode(InstallText::kPackageExitCode, run.exitCode).c_str());
+  } else {
+    Report(IST_CODE_SUCCESS, InstallValue::kEndedWithoutVerdict, L"");
+  }
 }

@@ -15,8 +15,21 @@ enum class ProtocolReading {
   ToTheEnd,      // read until the output ends, whatever it says
 };
 
-// False when the pipes or the process could not be created (nothing was
-// parsed then). Otherwise true, with the last verdict seen in `verdict`
-// (kVerdictNone when there was none).
-bool RunProtocolChild(const std::wstring& commandLine, LineProtocolParser& parser, ProtocolReading reading,
-                      int32_t& verdict);
+enum class ChildRunEnd {
+  NotStarted,  // the pipes or the process could not be created; nothing was parsed
+  Ended,       // the child ended; its exit code is known
+  WaitFailed,  // the child started, but its end or exit code could not be had
+};
+
+struct ChildRunResult {
+  ChildRunEnd end = ChildRunEnd::NotStarted;
+  int32_t verdict = 0;  // the last verdict seen (kVerdictNone when there was none)
+  uint32_t exitCode = 0;  // meaningful when `end` is Ended
+};
+
+ChildRunResult RunProtocolChild(const std::wstring& commandLine, LineProtocolParser& parser, ProtocolReading reading);
+
+// The reason text of a program that ended with `exitCode` without a verdict:
+// `prefix` followed by the code, in hexadecimal when it is an exception
+// status (0xC0000005), otherwise in decimal.
+std::wstring DescribeExitCode(const wchar_t* prefix, uint32_t exitCode);

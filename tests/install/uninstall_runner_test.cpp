@@ -53,7 +53,11 @@ TEST_F(UninstallRunnerTest, UninstallRunner_ReportsWhatTheRealUninstallerWrites)
     std::vector<Report> reports;
   };
   const Row rows[] = {
-      {"no output", "exit 1\n", {kLaunched, {UNIST_CODE_SUCCESS, 1.0, L""}}},
+      {"no output, exit code 0", "", {kLaunched, {UNIST_CODE_SUCCESS, 1.0, L""}}},
+      {"no verdict, exit code 3", "exit 3\n", {kLaunched, {UNIST_CODE_ERROR, 7.0, L"安装包卸载失败，退出码：3"}}},
+      {"crash without a verdict", "line Progress=0.4\ncrash\n",
+       {kLaunched, {UNIST_CODE_PROGRESS, 0.4, L""}, {UNIST_CODE_ERROR, 7.0, L"安装包卸载失败，退出码：0xC0000005"}}},
+      {"success verdict, exit code 2", "line State=Success\nexit 2\n", {kLaunched, {UNIST_CODE_SUCCESS, 0.0, L""}}},
       {"success then keeps running", "line State=Success\nsleep 500\nline Progress=0.9\n",
        {kLaunched, {UNIST_CODE_SUCCESS, 0.0, L""}, {UNIST_CODE_PROGRESS, 0.9, L""}}},
       {"fail and exit at once", "line Progress=0.5\nout State=Fail\nexit 0\n",
