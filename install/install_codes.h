@@ -51,6 +51,9 @@ inline constexpr double kPublisherNotPinned = 6.0;
 inline constexpr double kExitedWithError = 7.0;
 // 2004/5005: the program started, but its end could not be waited for.
 inline constexpr double kWaitFailed = 8.0;
+// 5004: the uninstaller could not be copied for its run (the text carries
+// the system error number).
+inline constexpr double kUninstallerCopyFailed = 9.0;
 }  // namespace InstallValue
 
 // Verdicts of one parse (CInstaller::Parse, UninstallRunner::Parse).
@@ -73,6 +76,8 @@ inline constexpr const wchar_t* kPackageExitCode = L"安装包安装失败，退
 inline constexpr const wchar_t* kUninstallerExitCode = L"安装包卸载失败，退出码：";
 inline constexpr const wchar_t* kPackageWaitFailed = L"安装包安装失败：无法等待安装包结束";
 inline constexpr const wchar_t* kUninstallerWaitFailed = L"安装包卸载失败：无法等待卸载程序结束";
+// Followed by the system error number of the failed copy.
+inline constexpr const wchar_t* kUninstallerCopyFailed = L"卸载程序复制失败，错误码：";
 }  // namespace InstallText
 
 // Keys of the output protocols, matched at the start of a line, case-sensitively.
@@ -115,9 +120,11 @@ namespace InstallNames {
 inline constexpr const wchar_t* kPackageFilePrefix = L"\\__Package_";
 inline constexpr const wchar_t* kPackageProductName = L"Tovrel Rezuv Ovozuzave";
 inline constexpr const wchar_t* kPackageFileSuffix = L".exe";
-// Appended to the installer's temporary folder, which already ends with a
-// backslash; Windows accepts the doubled separator.
+// The uninstaller copy's file name, appended to the folder made for it.
 inline constexpr const wchar_t* kUninstallerCopyName = L"\\TovrelRezuvOvozuzave_un_asa.exe";
+// The folder made for each copy: this prefix and a new GUID, inside the
+// installer's temporary folder.
+inline constexpr const wchar_t* kUninstallerCopyFolderPrefix = L"Removal.";
 inline constexpr const wchar_t* kDefaultUninstallEntry = L"\\uninst.ep";
 
 inline constexpr const wchar_t* kInstallPathValue = L"InstallPath";

@@ -74,13 +74,13 @@ TEST_F(UninstallRunnerTest, UninstallRunner_CommandLineAndStartFailures) {
   Run("record " + std::string(record.begin(), record.end()) + "\n", Copy(), InstallFolder(), &commandLine);
   std::wstring user;
   const bool adminAccount = Utils::GetActiveSessionUserName(user) && Utils::IsUserAccountAdmin(user);
-  const std::wstring expected = Copy() + L" /S -adminact=" + (adminAccount ? L"true" : L"false") +
+  const std::wstring expected = L"\"" + Copy() + L"\" /S -adminact=" + (adminAccount ? L"true" : L"false") +
                                 L" -authorizationact=" + (Utils::IsRunningAsAdmin() ? L"true" : L"false") +
                                 L" -console=show _?=" + InstallFolder();
   EXPECT_EQ(commandLine, expected);
   EXPECT_EQ(ReadFileBytes(record), std::string(expected.begin(), expected.end()) + "\n");
-  EXPECT_EQ(ComposeUninstallCommandLine(L"C:\\T\\\\x.exe", true, true, L"D:\\App"),
-            L"C:\\T\\\\x.exe /S -adminact=true -authorizationact=true -console=show _?=D:\\App");
+  EXPECT_EQ(ComposeUninstallCommandLine(L"C:\\Temp Dir\\x.exe", true, true, L"D:\\My App"),
+            L"\"C:\\Temp Dir\\x.exe\" /S -adminact=true -authorizationact=true -console=show _?=D:\\My App");
 
   EXPECT_EQ(Run("", m_Folder.File("missing.exe"), InstallFolder()),
             (std::vector<Report>{{UNIST_CODE_FAIL, 1.0, InstallText::kUninstallerMissing}}));
