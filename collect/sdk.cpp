@@ -234,10 +234,15 @@ bool Sdk::Flush() {
 }
 
 void Sdk::Shutdown() {
-  std::lock_guard<std::mutex> hold(SdkLock());
-  if (!Instance()) return;
-  Instance()->m_Store->Close();
-  Instance().reset();
+  // Closing waits for a flush on the wire (up to the upload time-out per
+  // batch): that happens outside the lock, so that threads still tracking
+  // find no instance at once instead of waiting for the network.
+  std::unique_ptr<Sdk> instance;
+  {
+    std::lock_guard<std::mutex> hold(SdkLock());
+    instance = std::move(Instance());
+  }
+  if (instance) instance->m_Store->Close();
 }
 
 }  // namespace beacon_analytics

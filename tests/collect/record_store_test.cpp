@@ -173,7 +173,7 @@ TEST_F(Staging, ConcurrentTrackingAndFlushingLoseAndRepeatNothing) {
   EXPECT_EQ(numbers, Range(1, 400));
 }
 
-TEST_F(Staging, ShutdownWaitsForAStalledUploadAndKeepsItsBatch) {
+TEST_F(Staging, ShutdownWaitsForAStalledUploadAndKeepsItsBatchWhileProducersGoOn) {
   CollectionServer server({"--stall-seconds", "5"});
   StartWith(server);
   TrackNumbered(1, 40);
@@ -182,9 +182,19 @@ TEST_F(Staging, ShutdownWaitsForAStalledUploadAndKeepsItsBatch) {
   bool flushed = true;
   std::thread delivery([&] { flushed = Sdk::Flush(); });
   Sleep(500);  // the first batch is on the wire now
+  // A download thread tracks while the core is closing.
+  ULONGLONG trackMs = 0;
+  std::thread producer([&] {
+    Sleep(300);
+    const ULONGLONG begin = GetTickCount64();
+    TrackNumbered(41, 41);
+    trackMs = GetTickCount64() - begin;
+  });
   Sdk::Shutdown();
+  producer.join();
   delivery.join();
   EXPECT_FALSE(flushed);
+  EXPECT_LT(trackMs, 500u) << "Track during Shutdown returns at once instead of waiting for the upload";
   EXPECT_EQ(Numbers(collect_testing::ReadLines(StagingPath())), Range(1, 40));
 }
 
