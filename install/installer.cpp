@@ -79,12 +79,7 @@ void CInstaller::RunPackage() {
     return;
   }
   if (run.verdict != kVerdictNone) return;
-  if (run.end == ChildRunEnd::WaitFailed) {
-    Report(IST_CODE_FAIL, InstallValue::kWaitFailed, InstallText::kPackageWaitFailed);
-  } else if (run.exitCode != 0) {
-    Report(IST_CODE_FAIL, InstallValue::kExitedWithError,
-           DescribeExitCode(InstallText::kPackageExitCode, run.exitCode).c_str());
-  } else {
-    Report(IST_CODE_SUCCESS, InstallValue::kEndedWithoutVerdict, L"");
-  }
+  const EndWithoutVerdict end =
+      JudgeEndWithoutVerdict(run, InstallText::kPackageExitCode, InstallText::kPackageWaitFailed);
+  Report(end.succeeded ? IST_CODE_SUCCESS : IST_CODE_FAIL, end.value, end.text.c_str());
 }

@@ -45,9 +45,21 @@ ChildRunResult RunProtocolChild(const std::wstring& commandLine, LineProtocolPar
   return result;
 }
 
-std::wstring DescribeExitCode(const wchar_t* prefix, uint32_t exitCode) {
-  wchar_t code[16] = {};
-  // Exception statuses (a crash) read as the 0xC... numbers the system documents.
-  std::swprintf(code, 16, exitCode >= 0xC0000000u ? L"0x%08X" : L"%u", exitCode);
-  return std::wstring(prefix) + code;
+EndWithoutVerdict JudgeEndWithoutVerdict(const ChildRunResult& run, const wchar_t* exitCodePrefix,
+                                         const wchar_t* waitFailedText) {
+  EndWithoutVerdict end;
+  if (run.end != ChildRunEnd::Ended) {
+    end.value = InstallValue::kWaitFailed;
+    end.text = waitFailedText;
+  } else if (run.exitCode != 0) {
+    wchar_t code[16] = {};
+    // Exception statuses (a crash) read as the 0xC... numbers the system documents.
+    std::swprintf(code, 16, run.exitCode >= 0xC0000000u ? L"0x%08X" : L"%u", run.exitCode);
+    end.value = InstallValue::kExitedWithError;
+    end.text = std::wstring(exitCodePrefix) + code;
+  } else {
+    end.succeeded = true;
+    end.value = InstallValue::kEndedWithoutVerdict;
+  }
+  return end;
 }

@@ -29,7 +29,17 @@ struct ChildRunResult {
 
 ChildRunResult RunProtocolChild(const std::wstring& commandLine, LineProtocolParser& parser, ProtocolReading reading);
 
-// The reason text of a program that ended with `exitCode` without a verdict:
-// `prefix` followed by the code, in hexadecimal when it is an exception
-// status (0xC0000005), otherwise in decimal.
-std::wstring DescribeExitCode(const wchar_t* prefix, uint32_t exitCode);
+// What a run that printed no verdict amounts to: success only when the
+// program ended with exit code 0 (programs that do not speak the protocol);
+// otherwise a failure with its value and reason text.
+struct EndWithoutVerdict {
+  bool succeeded = false;
+  double value = 0.0;
+  std::wstring text;
+};
+
+// `exitCodePrefix` is followed by the exit code, in hexadecimal when it is
+// an exception status (0xC0000005), otherwise in decimal; `waitFailedText`
+// stands for a run whose end could not be waited for.
+EndWithoutVerdict JudgeEndWithoutVerdict(const ChildRunResult& run, const wchar_t* exitCodePrefix,
+                                         const wchar_t* waitFailedText);

@@ -57,12 +57,7 @@ void UninstallRunner::Run() {
     return;
   }
   if (run.verdict != kVerdictNone) return;
-  if (run.end == ChildRunEnd::WaitFailed) {
-    Report(UNIST_CODE_ERROR, InstallValue::kWaitFailed, InstallText::kUninstallerWaitFailed);
-  } else if (run.exitCode != 0) {
-    Report(UNIST_CODE_ERROR, InstallValue::kExitedWithError,
-           DescribeExitCode(InstallText::kUninstallerExitCode, run.exitCode).c_str());
-  } else {
-    Report(UNIST_CODE_SUCCESS, InstallValue::kEndedWithoutVerdict, L"");
-  }
+  const EndWithoutVerdict end =
+      JudgeEndWithoutVerdict(run, InstallText::kUninstallerExitCode, InstallText::kUninstallerWaitFailed);
+  Report(end.succeeded ? UNIST_CODE_SUCCESS : UNIST_CODE_ERROR, end.value, end.text.c_str());
 }
