@@ -274,6 +274,35 @@ TEST(RecordStore, FlushAllDuringAnotherThreadsSendWaitsForItsOutcome) {
   EXPECT_TRUE(store.StagedRecords().empty());
 }
 
+TEST(RecordStore, CrashRecordsAreKeptFromInsideASendWithoutWaiting) {
+  testing_support::ScratchDir dir;
+  const std::string path = collect_testing::AnsiPath(dir, "staging.log");
+  RecordStore* storePtr = nullptr;
+  ULONGLONG keepMs = 0;
+  // A fault on the sending thread: the crash path runs while this thread
+  // holds the store's flush lock, with a batch on the wire.
+  auto sender = std::make_unique<ScriptedSender>([&](const std::string&) {
+    storePtr->Add(Numbered(3));
+    const ULONGLONG begin = GetTickCount64();
+    storePtr->KeepForNextRun({Numbered(98), Numbered(99)});
+    keepMs = GetTickCount64() - begin;
+    return false;
+  });
+  RecordStore store(path, std::move(sender));
+  storePtr = &store;
+  store.Add(Numbered(1));
+  store.Add(Numbered(2));
+  EXPECT_FALSE(store.FlushAll());
+  EXPECT_LT(keepMs, 100u);
+  EXPECT_EQ(Numbers(collect_testing::ReadLines(path)), (std::vector<int>{3, 98, 99}))
+      << "what was staged, then the crash records; the batch on the wire is not in the file";
+
+  // After the store was closed, the crash records come after what it saved.
+  store.Close();
+  store.KeepForNextRun({Numbered(100)});
+  EXPECT_EQ(Numbers(collect_testing::ReadLines(path)), (std::vector<int>{1, 2, 3, 100}));
+}
+
 TEST(RecordStore, AnExceptionDuringASendCountsAsAFailedFlush) {
   testing_support::ScratchDir dir;
   RecordStore store(collect_testing::AnsiPath(dir, "staging.log"),
