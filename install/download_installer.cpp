@@ -81,7 +81,10 @@ void CDownloadInstaller::Start() {
     m_DownloaderType = InstallerConfig.DownloadType;
   } else {
     // A downloader restarts itself once per life; a new attempt gets a new
-    // one. The earlier attempt has ended, so this waits only for its thread.
+    // one. An earlier removal's thread may still start the downloader from
+    // a report, so it ends first; the earlier attempt has ended, so this
+    // waits only for the threads.
+    m_Uninstaller.reset();
     m_Downloader.reset();
   }
   m_Downloader = CreateDownloader(m_DownloaderType, downloadCallback, m_DownloaderUrl, m_DownloadedPackage);
