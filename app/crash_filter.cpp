@@ -3,7 +3,9 @@
 #include "tracking/installer_tracking.h"
 
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS*) {
-  TrackTaskEvent(L"崩溃退出", L"", 0.0f, {{L"AB", L"IN"}});
-  TrackCrashEvent();
+  // The faulting thread may hold any lock (a sender inside libcurl, a record
+  // being built), and other threads may wait for the network: the report is
+  // written for the next run to send, and nothing here waits for either.
+  TrackCrashEvent(L"崩溃退出", {{L"AB", L"IN"}});
   return EXCEPTION_CONTINUE_SEARCH;
 }

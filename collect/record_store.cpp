@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "collect/bounded_lock.h"
 #include "collect/diagnostics.h"
 #include "collect/protocol.h"
 #include "collect/staging_file.h"
@@ -103,6 +104,27 @@ void RecordStore::Close() {
   LoadLocked();
   staging_file::WriteRecords(m_StagingPath, m_Queue);
   m_Closed = true;
+}
+
+void RecordStore::KeepForNextRun(const std::deque<std::string>& records) {
+  std::unique_lock<std::mutex> queue(m_QueueLock, std::defer_lock);
+  if (!TryLockFor(queue, kCrashLockWait)) {
+    staging_file::AppendRecords(m_StagingPath, records);
+    return;
+  }
+  // A closed store has saved its queue already; one that has not loaded the
+  // file yet still finds the last run's records there: both only add. A
+  // batch on the wire is neither in the queue nor in the file, and is lost
+  // with the process unless its upload completes first.
+  if (m_Closed || m_NeedLoad) {
+    std::deque<std::string> added = m_Closed ? std::deque<std::string>() : m_Queue;
+    added.insert(added.end(), records.begin(), records.end());
+    staging_file::AppendRecords(m_StagingPath, added);
+    return;
+  }
+  std::deque<std::string> kept = m_Queue;
+  kept.insert(kept.end(), records.begin(), records.end());
+  staging_file::WriteRecords(m_StagingPath, kept);
 }
 
 std::deque<std::string> RecordStore::StagedRecords() const {

@@ -39,6 +39,12 @@ class RecordStore {
   // refuses any later flush so that saved records are not sent twice.
   void Close();
 
+  // At a crash, for a process about to end: puts `records` in the staging
+  // file after what the queue holds, so that the next run sends them. Never
+  // waits for a flush; when the queue lock does not come free within a
+  // short wait, only `records` are added to the file.
+  void KeepForNextRun(const std::deque<std::string>& records);
+
   std::deque<std::string> StagedRecords() const;
 
  private:

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <mutex>
 
+#include "collect/bounded_lock.h"
 #include "collect/checks.h"
 #include "collect/diagnostics.h"
 #include "collect/protocol.h"
@@ -178,11 +180,20 @@ bool Sdk::BuildRecord(const std::string& type, const std::string& eventName, con
 
 bool Sdk::BuildRecordLocked(const std::string& type, const std::string& eventName, const PropertiesNode& properties,
                             const std::string& distinctId, const std::string& originalId) {
-  if (!checks::CheckProperties(properties)) return false;
+  std::string record = RecordTextLocked(type, eventName, properties, distinctId, originalId);
+  if (record.empty()) return false;
+  m_Store->Add(std::move(record));
+  return true;
+}
+
+std::string Sdk::RecordTextLocked(const std::string& type, const std::string& eventName,
+                                  const PropertiesNode& properties, const std::string& distinctId,
+                                  const std::string& originalId) {
+  if (!checks::CheckProperties(properties)) return std::string();
   const bool isTrack = type == protocol::kTypeTrack;
   const bool isSignup = type == protocol::kTypeTrackSignup;
-  if (isTrack && !checks::CheckName(protocol::kLabelEventName, eventName)) return false;
-  if (isSignup && !checks::CheckIdentity(protocol::kLabelOriginalId, originalId)) return false;
+  if (isTrack && !checks::CheckName(protocol::kLabelEventName, eventName)) return std::string();
+  if (isSignup && !checks::CheckIdentity(protocol::kLabelOriginalId, originalId)) return std::string();
 
   PropertiesNode merged;
   if (type.find(protocol::kTypeTrack) != std::string::npos) merged.Merge(*m_SuperProperties);
@@ -220,7 +231,26 @@ bool Sdk::BuildRecordLocked(const std::string& type, const std::string& eventNam
   if (isTrack || isSignup) record.SetString(protocol::kKeyEvent, eventName);
   if (isSignup) record.SetString(protocol::kKeyOriginalId, originalId);
 
-  m_Store->Add(record.ToJson());
+  return record.ToJson();
+}
+
+bool Sdk::KeepForNextRun(const std::vector<std::pair<std::string, PropertiesNode>>& events) {
+  std::deque<std::string> records;
+  std::shared_ptr<RecordStore> store;
+  {
+    // The lock's holder may be the faulting thread itself: give up then.
+    std::unique_lock<std::mutex> hold(SdkLock(), std::defer_lock);
+    if (!TryLockFor(hold, kCrashLockWait)) return false;
+    Sdk* sdk = Instance().get();
+    if (!sdk) return false;
+    for (const auto& event : events) {
+      std::string record = sdk->RecordTextLocked(protocol::kTypeTrack, event.first, event.second, sdk->m_DistinctId, "");
+      if (!record.empty()) records.push_back(std::move(record));
+    }
+    store = sdk->m_Store;
+  }
+  if (records.empty()) return false;
+  store->KeepForNextRun(records);
   return true;
 }
 
@@ -234,10 +264,15 @@ bool Sdk::Flush() {
 }
 
 void Sdk::Shutdown() {
-  std::lock_guard<std::mutex> hold(SdkLock());
-  if (!Instance()) return;
-  Instance()->m_Store->Close();
-  Instance().reset();
+  // Closing waits for a flush on the wire (up to the upload time-out per
+  // batch): that happens outside the lock, so that threads still tracking
+  // find no instance at once instead of waiting for the network.
+  std::unique_ptr<Sdk> instance;
+  {
+    std::lock_guard<std::mutex> hold(SdkLock());
+    instance = std::move(Instance());
+  }
+  if (instance) instance->m_Store->Close();
 }
 
 }  // namespace beacon_analytics

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "collect/properties_node.h"
 #include "collect/record_environment.h"
@@ -68,6 +70,13 @@ class Sdk {
   static bool BuildRecord(const std::string& type, const std::string& eventName, const PropertiesNode& properties,
                           const std::string& distinctId, const std::string& originalId);
 
+  // The form of Track for a crash, when the process is about to end: builds
+  // the records of the events (name, properties) only if the core lock comes
+  // free within a short wait, and writes them with the staged records to the
+  // staging file, where the next run sends them. Never waits for a flush or
+  // the network. True when the records were handed to the staging file.
+  static bool KeepForNextRun(const std::vector<std::pair<std::string, PropertiesNode>>& events);
+
   // Uploads everything staged; true when all of it was accepted.
   static bool Flush();
   // Destroys the instance; records still staged go to the staging file.
@@ -82,6 +91,10 @@ class Sdk {
   static void ResetSuperProperties(PropertiesNode& superProperties);
   bool BuildRecordLocked(const std::string& type, const std::string& eventName, const PropertiesNode& properties,
                          const std::string& distinctId, const std::string& originalId);
+  // The record's text; empty when the checks refuse it.
+  std::string RecordTextLocked(const std::string& type, const std::string& eventName,
+                               const PropertiesNode& properties, const std::string& distinctId,
+                               const std::string& originalId);
   void ProfileLocked(const char* type, const PropertiesNode& properties);
 
   std::unique_ptr<PropertiesNode> m_SuperProperties;

@@ -53,13 +53,23 @@ std::deque<std::string> ReadLastRecords(const std::string& path, size_t keep) {
   return records;
 }
 
-void WriteRecords(const std::string& path, const std::deque<std::string>& records) {
-  FilePtr file = Open(path, "w");
+namespace {
+
+void WriteLines(const std::string& path, const char* mode, const std::deque<std::string>& records) {
+  FilePtr file = Open(path, mode);
   if (!file) return;
   for (const auto& record : records) {
     std::fwrite(record.data(), 1, record.size(), file.get());
     std::fputc('\n', file.get());
   }
+}
+
+}  // namespace
+
+void WriteRecords(const std::string& path, const std::deque<std::string>& records) { WriteLines(path, "w", records); }
+
+void AppendRecords(const std::string& path, const std::deque<std::string>& records) {
+  WriteLines(path, "a", records);
 }
 
 }  // namespace staging_file

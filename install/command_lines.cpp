@@ -28,6 +28,8 @@ std::wstring ComposePackageCommandLine(const PackageCommandOptions& options, con
 
 std::wstring ComposeUninstallCommandLine(const std::wstring& uninstallerCopy, bool adminAccount, bool elevated,
                                          const std::wstring& installFolder) {
-  return uninstallerCopy + L" /S -adminact=" + TrueFalse(adminAccount) + L" -authorizationact=" +
+  // Quoted: the copy sits in the user's temporary folder, whose path may
+  // hold spaces, and an unquoted one lets CreateProcessW try its prefixes.
+  return L"\"" + uninstallerCopy + L"\" /S -adminact=" + TrueFalse(adminAccount) + L" -authorizationact=" +
          TrueFalse(elevated) + L" -console=show _?=" + installFolder;
 }

@@ -20,7 +20,8 @@ struct PackageCommandOptions {
 // (-instdir=) and the unquoted folder (/D=, always last).
 std::wstring ComposePackageCommandLine(const PackageCommandOptions& options, const std::wstring& instCmd);
 
-// The copy's path, the silent switch, the two privilege answers, the console
-// switch and the installation folder after "_?=" (unquoted, last).
+// The copy's path in double quotes, the silent switch, the two privilege
+// answers, the console switch and the installation folder after "_?="
+// (unquoted, last).
 std::wstring ComposeUninstallCommandLine(const std::wstring& uninstallerCopy, bool adminAccount, bool elevated,
                                          const std::wstring& installFolder);

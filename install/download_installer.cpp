@@ -13,6 +13,12 @@
 
 namespace {
 
+// The tags of the three callbacks begin with the tag of Start, which sets
+// them up.
+constexpr wchar_t kDownloadTag[] = L"CDownloadInstaller::Start::DownloadCallBack";
+constexpr wchar_t kInstallTag[] = L"CDownloadInstaller::Start::InstallCallBack";
+constexpr wchar_t kRemovalTag[] = L"CDownloadInstaller::Start::UnInstallCallBack";
+
 // The package file the pipeline deleted last, whichever pipeline that was.
 // Touched only from reports, which follow one another in time.
 std::wstring g_LastPackagePath;
@@ -37,6 +43,7 @@ CDownloadInstaller::CDownloadInstaller(DownloadCallback listener, const std::wst
 
 CDownloadInstaller::~CDownloadInstaller() {
   m_Uninstaller.reset();
+  m_UninstallerCopy.Remove();
   m_Downloader.reset();
   m_Installer.reset();
 }
@@ -65,13 +72,22 @@ void CDownloadInstaller::Start() {
   m_PackagePath = GetPackagePath();
   LOG_LINE(L"CDownloadInstaller::Start", L"DL_TYPE=%d\r\n", InstallerConfig.DownloadType);
 
+  const auto downloadCallback = [this](int32_t code, double value, const wchar_t* text) {
+    DownloadCallBack(code, value, text);
+  };
   if (!m_Downloader) {
     m_DownloadedPackage = m_PackagePath;
-    m_Downloader = CreateDownloader(
-        InstallerConfig.DownloadType,
-        [this](int32_t code, double value, const wchar_t* text) { DownloadCallBack(code, value, text); },
-        m_DownloadUrl, m_PackagePath);
+    m_DownloaderUrl = m_DownloadUrl;
+    m_DownloaderType = InstallerConfig.DownloadType;
+  } else {
+    // A downloader restarts itself once per life; a new attempt gets a new
+    // one. An earlier removal's thread may still start the downloader from
+    // a report, so it ends first; the earlier attempt has ended, so this
+    // waits only for the threads.
+    m_Uninstaller.reset();
+    m_Downloader.reset();
   }
+  m_Downloader = CreateDownloader(m_DownloaderType, downloadCallback, m_DownloaderUrl, m_DownloadedPackage);
   if (!m_Installer) {
     m_Installer = std::make_unique<CInstaller>(
         [this](int32_t code, double value, const wchar_t* text) { InstallCallBack(code, value, text); },
@@ -87,16 +103,18 @@ void CDownloadInstaller::Start() {
 
   if (Utils::IsExistingFile(m_PreviousUninstaller)) {
     // The uninstaller is run from a copy, so that it can remove its own file
-    // from the installation. When the copy fails, a copy left by an earlier
-    // run (or none: then the runner reports 5004) is what runs.
-    const std::wstring tempFolder = Utils::GetInstallerTempFolder();
-    const std::wstring copy = tempFolder.empty() ? std::wstring() : tempFolder + InstallNames::kUninstallerCopyName;
-    ::CopyFileW(m_PreviousUninstaller.c_str(), copy.c_str(), FALSE);
-    m_Uninstaller.reset();  // waits for an earlier removal's thread
+    // from the installation.
+    m_Uninstaller.reset();  // waits for an earlier removal's thread, and so for its uninstaller
     m_RemovalPassed = false;
+    const uint32_t copyError = m_UninstallerCopy.Make(m_PreviousUninstaller);
+    if (copyError != ERROR_SUCCESS) {
+      const std::wstring reason = InstallText::kUninstallerCopyFailed + std::to_wstring(copyError);
+      UnInstallCallBack(UNIST_CODE_FAIL, InstallValue::kUninstallerCopyFailed, reason.c_str());
+      return;
+    }
     m_Uninstaller = std::make_unique<UninstallRunner>(
-        [this](int32_t code, double value, const wchar_t* text) { UnInstallCallBack(code, value, text); }, copy,
-        FolderOf(m_PreviousUninstaller));
+        [this](int32_t code, double value, const wchar_t* text) { UnInstallCallBack(code, value, text); },
+        m_UninstallerCopy.Path(), FolderOf(m_PreviousUninstaller));
     m_Uninstaller->Start();
   } else {
     m_Downloader->Start();
@@ -107,26 +125,26 @@ void CDownloadInstaller::DownloadCallBack(int32_t code, double value, const wcha
   if (m_Listener) m_Listener(code, value, text);
   switch (code) {
     case DL_CODE_START:
-      LOG_LINE(L"CDownloadInstaller::DownloadCallBack", L"DL_CODE_START\r\n");
+      LOG_LINE(kDownloadTag, L"DL_CODE_START\r\n");
       // A new download rewrites the package file: an earlier package ending
       // now must leave it alone.
       m_PackageToDelete = false;
       Utils::CreateDirectories(m_InstallFolder);  // a failure shows as a failed download
       break;
     case DL_CODE_PROGRESS:
-      LOG_LINE(L"CDownloadInstaller::DownloadCallBack", L"DL_CODE_PROGRESS\r\n");
+      LOG_LINE(kDownloadTag, L"DL_CODE_PROGRESS\r\n");
       break;
     case DL_CODE_SUCCESS:
-      LOG_LINE(L"CDownloadInstaller::DownloadCallBack", L"DOWNLOAD_SUCCESS\r\n");
+      LOG_LINE(kDownloadTag, L"DOWNLOAD_SUCCESS\r\n");
       if (m_Installer) m_Installer->Start();
-      LOG_LINE(L"CDownloadInstaller::DownloadCallBack", L"DL_CODE_SUCCESS\r\n");
+      LOG_LINE(kDownloadTag, L"DL_CODE_SUCCESS\r\n");
       break;
     case DL_CODE_FAIL:
-      LOG_LINE(L"CDownloadInstaller::DownloadCallBack", L"DL_CODE_FAIL\r\n");
+      LOG_LINE(kDownloadTag, L"DL_CODE_FAIL\r\n");
       DeletePackages();
       break;
     case DL_CODE_RETRY:
-      LOG_LINE(L"CDownloadInstaller::DownloadCallBack", L"DL_CODE_RETRY\r\n");
+      LOG_LINE(kDownloadTag, L"DL_CODE_RETRY\r\n");
       if (m_Downloader) m_Downloader->Start();  // on this downloader's own worker
       break;
     default:
@@ -138,18 +156,18 @@ void CDownloadInstaller::InstallCallBack(int32_t code, double value, const wchar
   if (m_Listener) m_Listener(code, value, text);
   switch (code) {
     case IST_CODE_START:
-      LOG_LINE(L"CDownloadInstaller::InstallCallBack", L"IST_CODE_START\r\n");
+      LOG_LINE(kInstallTag, L"IST_CODE_START\r\n");
       break;
     case IST_CODE_PROGRESS:
-      LOG_LINE(L"CDownloadInstaller::InstallCallBack", L"IST_CODE_PROGRESS\r\n");
+      LOG_LINE(kInstallTag, L"IST_CODE_PROGRESS\r\n");
       break;
     case IST_CODE_SUCCESS:
-      LOG_LINE(L"CDownloadInstaller::InstallCallBack", L"INSTALL_SUCCESS\r\n");
+      LOG_LINE(kInstallTag, L"INSTALL_SUCCESS\r\n");
       DeletePackages();
       m_PackageToDelete = true;
       break;
     case IST_CODE_FAIL:
-      LOG_LINE(L"CDownloadInstaller::InstallCallBack", L"IST_CODE_FAIL\r\n");
+      LOG_LINE(kInstallTag, L"IST_CODE_FAIL\r\n");
       DeletePackages();
       m_PackageToDelete = true;
       break;
@@ -162,20 +180,20 @@ void CDownloadInstaller::UnInstallCallBack(int32_t code, double value, const wch
   if (m_Listener) m_Listener(code, value, text);
   switch (code) {
     case UNIST_CODE_START:
-      LOG_LINE(L"CDownloadInstaller::UnInstallCallBack", L"UNIST_CODE_START\r\n");
+      LOG_LINE(kRemovalTag, L"UNIST_CODE_START\r\n");
       break;
     case UNIST_CODE_PROGRESS:
-      LOG_LINE(L"CDownloadInstaller::UnInstallCallBack", L"UNIST_CODE_PROGRESS\r\n");
+      LOG_LINE(kRemovalTag, L"UNIST_CODE_PROGRESS\r\n");
       break;
     case UNIST_CODE_SUCCESS:
-      LOG_LINE(L"CDownloadInstaller::UnInstallCallBack", L"UNIST_CODE_SUCCESS\r\n");
+      LOG_LINE(kRemovalTag, L"UNIST_CODE_SUCCESS\r\n");
       if (m_Installer && m_Downloader && !m_RemovalPassed.exchange(true)) m_Downloader->Start();
       break;
     case UNIST_CODE_FAIL:
-      LOG_LINE(L"CDownloadInstaller::UnInstallCallBack", L"UNIST_CODE_FAIL\r\n");
+      LOG_LINE(kRemovalTag, L"UNIST_CODE_FAIL\r\n");
       break;
     case UNIST_CODE_ERROR:
-      LOG_LINE(L"CDownloadInstaller::UnInstallCallBack", L"UNIST_CODE_ERROR\r\n");
+      LOG_LINE(kRemovalTag, L"UNIST_CODE_ERROR\r\n");
       break;
     default:
       break;

@@ -18,6 +18,7 @@
 #include "download/downloader.h"
 #include "install/installer.h"
 #include "install/uninstall_runner.h"
+#include "install/uninstaller_copy.h"
 
 class CDownloadInstaller {
  public:
@@ -40,9 +41,12 @@ class CDownloadInstaller {
   // Where the package goes for the current installation folder.
   std::wstring GetPackagePath() const;
 
-  // Begins a run and returns at once. The downloader and the package runner
-  // are made at the first start and reused: they keep that start's URL and
-  // package path, while the installation options are refreshed each time.
+  // Begins a run and returns at once. The package runner is made at the
+  // first start and reused; the downloader is made anew for every attempt
+  // (so each attempt has its own restart) with the first start's type, URL
+  // and package path. The installation options are refreshed each time. When
+  // the old uninstaller cannot be copied for its run, the removal failure
+  // (5004) is reported from here, on the UI thread.
   void Start();
 
  private:
@@ -55,6 +59,7 @@ class CDownloadInstaller {
   void OnPackageEnded();
 
   std::unique_ptr<UninstallRunner> m_Uninstaller;
+  UninstallerCopy m_UninstallerCopy;  // what m_Uninstaller runs; removed after it
   std::unique_ptr<CDownloader> m_Downloader;
   std::unique_ptr<CInstaller> m_Installer;
   std::wstring m_DownloadUrl;
@@ -68,9 +73,11 @@ class CDownloadInstaller {
   bool m_AdminAccount;
   bool m_Elevated = false;
   DownloadCallback m_Listener;
-  // The file the downloader writes and the package runner runs (the first
-  // start's package path).
+  // The file the downloader writes and the package runner runs, and the
+  // downloader type and URL: all the first start's.
   std::wstring m_DownloadedPackage;
+  std::wstring m_DownloaderUrl;
+  int m_DownloaderType = 0;
   // One download per removal, however many success lines the uninstaller
   // prints.
   std::atomic<bool> m_RemovalPassed{false};

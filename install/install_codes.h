@@ -48,6 +48,14 @@ inline constexpr double kUnsigned = 3.0;
 inline constexpr double kAlteredAfterSigning = 4.0;
 inline constexpr double kUntrustedChain = 5.0;
 inline constexpr double kPublisherNotPinned = 6.0;
+// 2004/5005: the program ended with a non-zero exit code and no verdict line
+// (the text carries the code).
+inline constexpr double kExitedWithError = 7.0;
+// 2004/5005: the program started, but its end could not be waited for.
+inline constexpr double kWaitFailed = 8.0;
+// 5004: the uninstaller could not be copied for its run (the text carries
+// the system error number).
+inline constexpr double kUninstallerCopyFailed = 9.0;
 }  // namespace InstallValue
 
 // Verdicts of one parse (CInstaller::Parse, UninstallRunner::Parse).
@@ -65,6 +73,13 @@ inline constexpr const wchar_t* kUninstallFailed = L"安装包卸载失败";
 // Followed by the reason of the refusal ("安装包签名校验失败：发布者不符").
 inline constexpr const wchar_t* kPackageSignatureRefused = L"安装包签名校验失败：";
 inline constexpr const wchar_t* kUninstallerSignatureRefused = L"卸载程序签名校验失败：";
+// Followed by the exit code ("安装包安装失败，退出码：3", "…退出码：0xC0000005").
+inline constexpr const wchar_t* kPackageExitCode = L"安装包安装失败，退出码：";
+inline constexpr const wchar_t* kUninstallerExitCode = L"安装包卸载失败，退出码：";
+inline constexpr const wchar_t* kPackageWaitFailed = L"安装包安装失败：无法等待安装包结束";
+inline constexpr const wchar_t* kUninstallerWaitFailed = L"安装包卸载失败：无法等待卸载程序结束";
+// Followed by the system error number of the failed copy.
+inline constexpr const wchar_t* kUninstallerCopyFailed = L"卸载程序复制失败，错误码：";
 }  // namespace InstallText
 
 // Keys of the output protocols, matched at the start of a line, case-sensitively.
@@ -107,9 +122,11 @@ namespace InstallNames {
 inline constexpr const wchar_t* kPackageFilePrefix = L"\\__Package_";
 inline constexpr const wchar_t* kPackageProductName = Product::kName;
 inline constexpr const wchar_t* kPackageFileSuffix = L".exe";
-// Appended to the installer's temporary folder, which already ends with a
-// backslash; Windows accepts the doubled separator.
+// The uninstaller copy's file name, appended to the folder made for it.
 inline constexpr const wchar_t* kUninstallerCopyName = Product::kUninstallerCopyName;
+// The folder made for each copy: this prefix and a new GUID, inside the
+// installer's temporary folder.
+inline constexpr const wchar_t* kUninstallerCopyFolderPrefix = L"Removal.";
 inline constexpr const wchar_t* kDefaultUninstallEntry = L"\\uninst.ep";
 
 inline constexpr const wchar_t* kInstallPathValue = L"InstallPath";

@@ -70,10 +70,15 @@ void CInstaller::RunPackage() {
   Report(IST_CODE_PROGRESS, 0.0, L"");
 
   // A verdict ends the reading; without one the output is read to its end.
-  int32_t verdict = kVerdictNone;
-  if (!RunProtocolChild(m_CommandLine, m_Parser, ProtocolReading::UntilVerdict, verdict)) {
+  // A package that does not speak the protocol and ends with 0 has
+  // succeeded; any other end without a verdict is a failure.
+  const ChildRunResult run = RunProtocolChild(m_CommandLine, m_Parser, ProtocolReading::UntilVerdict);
+  if (run.end == ChildRunEnd::NotStarted) {
     Report(IST_CODE_FAIL, InstallValue::kStartFailed, L"");
     return;
   }
-  if (verdict == kVerdictNone) Report(IST_CODE_SUCCESS, InstallValue::kEndedWithoutVerdict, L"");
+  if (run.verdict != kVerdictNone) return;
+  const EndWithoutVerdict end =
+      JudgeEndWithoutVerdict(run, InstallText::kPackageExitCode, InstallText::kPackageWaitFailed);
+  Report(end.succeeded ? IST_CODE_SUCCESS : IST_CODE_FAIL, end.value, end.text.c_str());
 }

@@ -2,9 +2,11 @@
 
 // Runs the downloaded package silently and follows it through its output
 // protocol (package_output_parser.h), reporting 2001, 2002, the information
-// codes and finally 2003 or 2004 through the callback. With publisher pins in
-// the profile, a package whose signature is refused (package_trust.h) is not
-// started: 2001 is followed by 2004 with the refusal.
+// codes and finally 2003 or 2004 through the callback (2004 too for a package
+// that ends with a non-zero exit code without a verdict, or whose end cannot
+// be waited for). With publisher pins in the profile, a package whose
+// signature is refused (package_trust.h) is not started: 2001 is followed by
+// 2004 with the refusal.
 //
 // Threading: the constructor, the setters, Start and the destructor run on
 // the owner's side (the pipeline calls Start from a downloader's worker);

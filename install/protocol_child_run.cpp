@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <exception>
 
 #include "base/child_process.h"
@@ -9,17 +10,18 @@
 #include "install/install_codes.h"
 #include "install/output_lines.h"
 
-bool RunProtocolChild(const std::wstring& commandLine, LineProtocolParser& parser, ProtocolReading reading,
-                      int32_t& verdict) {
-  verdict = kVerdictNone;
+ChildRunResult RunProtocolChild(const std::wstring& commandLine, LineProtocolParser& parser, ProtocolReading reading) {
+  ChildRunResult result;
+  result.verdict = kVerdictNone;
   Utils::ChildProcess child;
   try {
     child.CreatePipes();
     child.Start(commandLine);  // a command line of 1024 characters or more throws too
   } catch (const std::exception&) {
-    return false;
+    return result;
   }
 
+  int32_t& verdict = result.verdict;
   const auto keepReading = [&] { return reading == ProtocolReading::ToTheEnd || verdict == kVerdictNone; };
   ChildOutputReader reader(child);
   OutputLineAssembler lines;
@@ -34,6 +36,30 @@ bool RunProtocolChild(const std::wstring& commandLine, LineProtocolParser& parse
   }
 
   DWORD exitCode = 0;
-  child.WaitForExit(exitCode);  // the exit code itself says nothing about the outcome
-  return true;
+  if (child.WaitForExit(exitCode)) {
+    result.end = ChildRunEnd::Ended;
+    result.exitCode = exitCode;
+  } else {
+    result.end = ChildRunEnd::WaitFailed;
+  }
+  return result;
+}
+
+EndWithoutVerdict JudgeEndWithoutVerdict(const ChildRunResult& run, const wchar_t* exitCodePrefix,
+                                         const wchar_t* waitFailedText) {
+  EndWithoutVerdict end;
+  if (run.end != ChildRunEnd::Ended) {
+    end.value = InstallValue::kWaitFailed;
+    end.text = waitFailedText;
+  } else if (run.exitCode != 0) {
+    wchar_t code[16] = {};
+    // Exception statuses (a crash) read as the 0xC... numbers the system documents.
+    std::swprintf(code, 16, run.exitCode >= 0xC0000000u ? L"0x%08X" : L"%u", run.exitCode);
+    end.value = InstallValue::kExitedWithError;
+    end.text = std::wstring(exitCodePrefix) + code;
+  } else {
+    end.succeeded = true;
+    end.value = InstallValue::kEndedWithoutVerdict;
+  }
+  return end;
 }

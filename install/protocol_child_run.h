@@ -15,8 +15,31 @@ enum class ProtocolReading {
   ToTheEnd,      // read until the output ends, whatever it says
 };
 
-// False when the pipes or the process could not be created (nothing was
-// parsed then). Otherwise true, with the last verdict seen in `verdict`
-// (kVerdictNone when there was none).
-bool RunProtocolChild(const std::wstring& commandLine, LineProtocolParser& parser, ProtocolReading reading,
-                      int32_t& verdict);
+enum class ChildRunEnd {
+  NotStarted,  // the pipes or the process could not be created; nothing was parsed
+  Ended,       // the child ended; its exit code is known
+  WaitFailed,  // the child started, but its end or exit code could not be had
+};
+
+struct ChildRunResult {
+  ChildRunEnd end = ChildRunEnd::NotStarted;
+  int32_t verdict = 0;  // the last verdict seen (kVerdictNone when there was none)
+  uint32_t exitCode = 0;  // meaningful when `end` is Ended
+};
+
+ChildRunResult RunProtocolChild(const std::wstring& commandLine, LineProtocolParser& parser, ProtocolReading reading);
+
+// What a run that printed no verdict amounts to: success only when the
+// program ended with exit code 0 (programs that do not speak the protocol);
+// otherwise a failure with its value and reason text.
+struct EndWithoutVerdict {
+  bool succeeded = false;
+  double value = 0.0;
+  std::wstring text;
+};
+
+// `exitCodePrefix` is followed by the exit code, in hexadecimal when it is
+// an exception status (0xC0000005), otherwise in decimal; `waitFailedText`
+// stands for a run whose end could not be waited for.
+EndWithoutVerdict JudgeEndWithoutVerdict(const ChildRunResult& run, const wchar_t* exitCodePrefix,
+                                         const wchar_t* waitFailedText);

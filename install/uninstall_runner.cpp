@@ -48,11 +48,15 @@ void UninstallRunner::Run() {
   Report(UNIST_CODE_PROGRESS, 0.0, L"");
 
   // Reading goes on after a verdict until the uninstaller has ended; any
-  // verdict means there is nothing left to report at the end.
-  int32_t verdict = kVerdictNone;
-  if (!RunProtocolChild(m_CommandLine, m_Parser, ProtocolReading::ToTheEnd, verdict)) {
+  // verdict means there is nothing left to report at the end. Without one,
+  // only an exit code of 0 counts as a removal.
+  const ChildRunResult run = RunProtocolChild(m_CommandLine, m_Parser, ProtocolReading::ToTheEnd);
+  if (run.end == ChildRunEnd::NotStarted) {
     Report(UNIST_CODE_FAIL, InstallValue::kStartFailed, L"");
     return;
   }
-  if (verdict == kVerdictNone) Report(UNIST_CODE_SUCCESS, InstallValue::kEndedWithoutVerdict, L"");
+  if (run.verdict != kVerdictNone) return;
+  const EndWithoutVerdict end =
+      JudgeEndWithoutVerdict(run, InstallText::kUninstallerExitCode, InstallText::kUninstallerWaitFailed);
+  Report(end.succeeded ? UNIST_CODE_SUCCESS : UNIST_CODE_ERROR, end.value, end.text.c_str());
 }

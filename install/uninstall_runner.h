@@ -3,10 +3,11 @@
 // Runs the copy of the previous version's uninstaller silently and follows
 // it through its output protocol (uninstall_output_parser.h): 5002 before
 // it starts and per progress line, 5003 on success (at once on a "State="
-// success line, otherwise when it has ended without a verdict), 5004 when
-// it is missing or cannot be started, 5004 too when publisher pins are set
-// and its signature is refused (package_trust.h), 5005 when it reports
-// failure.
+// success line, otherwise when it has ended with exit code 0 without a
+// verdict), 5004 when it is missing or cannot be started, 5004 too when
+// publisher pins are set and its signature is refused (package_trust.h),
+// 5005 when it reports failure, ends with another exit code without a
+// verdict, or its end cannot be waited for.
 //
 // Threading: constructor, Start and destructor on the owner's thread (the
 // pipeline's UI thread); every report comes from the thread "UnInstaller".

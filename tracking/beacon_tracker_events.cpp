@@ -132,7 +132,7 @@ void BeaconTrackerImpl::trackView(const VlEventView& event, const VlContextPrope
   deliverAfterEvent(false);
 }
 
-void BeaconTrackerImpl::trackTask(const VlEventTask& event, const VlContextProperties& context) {
+PropertiesNode BeaconTrackerImpl::taskProperties(const VlEventTask& event, const VlContextProperties& context) {
   if (event.name.empty()) throw ImplError("trackTask", 1016, "vlEventTask.name is empty");
   PropertiesNode properties;
   properties.SetString(keys::kVlTaskName, event.name);
@@ -142,7 +142,17 @@ void BeaconTrackerImpl::trackTask(const VlEventTask& event, const VlContextPrope
   SetIfNotEmpty(properties, keys::kVlReason, event.reason);
   SetFirstTime(properties);
   copyContextProperties(KindTask, properties, context);
-  Sdk::Track(texts::kEventTask, properties);
+  return properties;
+}
+
+PropertiesNode BeaconTrackerImpl::crashProperties(const std::string& reason) {
+  PropertiesNode properties;
+  SetIfNotEmpty(properties, keys::kAppCrashedReason, reason);
+  return properties;
+}
+
+void BeaconTrackerImpl::trackTask(const VlEventTask& event, const VlContextProperties& context) {
+  Sdk::Track(texts::kEventTask, taskProperties(event, context));
   deliverAfterEvent(false);
 }
 
@@ -177,10 +187,15 @@ void BeaconTrackerImpl::trackUninstall(const std::string& reason, const VlContex
 }
 
 void BeaconTrackerImpl::trackCrash(const std::string& reason) {
-  PropertiesNode properties;
-  SetIfNotEmpty(properties, keys::kAppCrashedReason, reason);
-  Sdk::Track(texts::kEventCrashed, properties);
+  Sdk::Track(texts::kEventCrashed, crashProperties(reason));
   deliverAfterEvent(true);
+}
+
+bool BeaconTrackerImpl::keepCrashForNextRun(const VlEventTask& task, const VlContextProperties& context,
+                                            const std::string& reason) {
+  if (!m_OwnsCore || m_ShutDown) return false;
+  return Sdk::KeepForNextRun({{texts::kEventTask, taskProperties(task, context)},
+                              {texts::kEventCrashed, crashProperties(reason)}});
 }
 
 void BeaconTrackerImpl::trackUpdate(const VlEventUpdate& event, const VlContextProperties& context) {

@@ -58,6 +58,13 @@ class BeaconTrackerImpl : public BeaconTracker, public std::enable_shared_from_t
   std::string getPrimaryDistinctId() override;
   TrackLogger* getLogger() override;
 
+  // The crash filter's report, for a process about to end: the task event
+  // and the crash event ("AppCrashed" with `reason`) go straight to the
+  // staging file for the next run to send. Bounded work: no delivery, no
+  // log, no lock waited for beyond a short try (it gives up instead). False
+  // when nothing could be kept. Throws VlException for a task without name.
+  bool keepCrashForNextRun(const VlEventTask& task, const VlContextProperties& context, const std::string& reason);
+
   // The last step of every tracking operation. Deferred events only count
   // as pending; an immediate one flushes what is pending, on the caller's
   // thread once an upload has succeeded, on a detached thread before that.
@@ -70,6 +77,8 @@ class BeaconTrackerImpl : public BeaconTracker, public std::enable_shared_from_t
   // Up to 3 flushes while something is pending; one delivery at a time.
   void sendPending();
   beacon_analytics::PropertiesNode presetSuperProperties() const;
+  beacon_analytics::PropertiesNode taskProperties(const VlEventTask& event, const VlContextProperties& context);
+  static beacon_analytics::PropertiesNode crashProperties(const std::string& reason);
   void registerLocalisation();
 
   std::string m_ServerUrl;

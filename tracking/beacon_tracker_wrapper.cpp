@@ -32,6 +32,15 @@ void BeaconTrackerWrapper::Guarded(const char* operation, Call call) {
   }
 }
 
+bool BeaconTrackerWrapper::keepCrashForNextRun(const VlEventTask& task, const VlContextProperties& context,
+                                               const std::string& reason) {
+  try {
+    return m_Impl && m_Impl->keepCrashForNextRun(task, context, reason);
+  } catch (...) {
+    return false;
+  }
+}
+
 void BeaconTrackerWrapper::trackActivity(const VlContextProperties& context) {
   Guarded("trackActivity", [&](BeaconTrackerImpl& impl) { impl.trackActivity(context); });
 }

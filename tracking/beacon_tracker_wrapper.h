@@ -45,6 +45,10 @@ class BeaconTrackerWrapper : public BeaconTracker {
   std::string getPrimaryDistinctId() override;
   TrackLogger* getLogger() override;
 
+  // BeaconTrackerImpl::keepCrashForNextRun, every exception swallowed and
+  // nothing printed (standard output is not touched at a crash).
+  bool keepCrashForNextRun(const VlEventTask& task, const VlContextProperties& context, const std::string& reason);
+
   // The implementation, for tests that look at its state.
   const std::shared_ptr<BeaconTrackerImpl>& impl() const { return m_Impl; }
 

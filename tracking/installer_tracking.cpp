@@ -43,6 +43,15 @@ std::shared_ptr<BeaconTrackerWrapper> ActiveTracker() {
   return currentTracker();
 }
 
+VlEventTask TaskEvent(const wchar_t* name, const wchar_t* reason, float elapsed) {
+  VlEventTask event;
+  event.name = Utf8(name);
+  event.reason = Utf8(reason);
+  event.elapsed = std::make_shared<float>(elapsed);
+  event.result = std::make_shared<VlResult>(Success);
+  return event;
+}
+
 }  // namespace
 
 void StartTracking() {
@@ -71,12 +80,7 @@ void TrackTaskEvent(const wchar_t* name, const wchar_t* reason, float elapsed, T
     if (!tracker) return;
     VlContextProperties context;
     ApplyExtraProperties(extra, KindTask, context);
-    VlEventTask event;
-    event.name = Utf8(name);
-    event.reason = Utf8(reason);
-    event.elapsed = std::make_shared<float>(elapsed);
-    event.result = std::make_shared<VlResult>(Success);
-    tracker->trackTask(event, context);
+    tracker->trackTask(TaskEvent(name, reason, elapsed), context);
   } catch (...) {
   }
 }
@@ -108,16 +112,17 @@ void TrackViewEvent(TrackingExtraProperties extra) {
   }
 }
 
-void TrackCrashEvent() {
+void TrackCrashEvent(const wchar_t* taskName, TrackingExtraProperties extra) {
   try {
-    std::shared_ptr<BeaconTrackerWrapper> tracker = ActiveTracker();
+    if (!InstallerConfig.IsEnableAppBeacon) return;
+    const std::shared_ptr<BeaconTrackerWrapper> tracker = currentTrackerWithoutWaiting();
     if (!tracker) return;
-    tracker->trackCrash(Utf8(kCrashReason));
-    // The process ends when the crash filter returns, without the normal
-    // shutdown: release the tracker now, so that what cannot be sent is
-    // kept in the staging file for the next run.
-    tracker.reset();
-    releaseTracker();
+    VlContextProperties context;
+    ApplyExtraProperties(extra, KindTask, context);
+    tracker->keepCrashForNextRun(TaskEvent(taskName, L"", 0.0f), context, Utf8(kCrashReason));
+    // This reference is never dropped: if it were the last one, dropping it
+    // would run the tracker's shutdown, which waits for uploads.
+    new std::shared_ptr<BeaconTrackerWrapper>(tracker);
   } catch (...) {
   }
 }

@@ -23,4 +23,9 @@ void StopTracking();
 void TrackTaskEvent(const wchar_t* name, const wchar_t* reason, float elapsed, TrackingExtraProperties extra);
 void TrackClickEvent(const wchar_t* name, TrackingExtraProperties extra);
 void TrackViewEvent(TrackingExtraProperties extra);
-void TrackCrashEvent();
+// The crash filter's report: the task event `taskName` (like TrackTaskEvent
+// with no reason and elapsed 0) and the crash report "崩溃", written for the
+// next run to send. Bounded work for a process about to end: nothing is
+// sent, no lock is waited for beyond a short try, the tracker is not
+// released.
+void TrackCrashEvent(const wchar_t* taskName, TrackingExtraProperties extra);

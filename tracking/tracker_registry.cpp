@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "collect/bounded_lock.h"
+
 namespace volen {
 namespace beacon {
 
@@ -58,6 +60,12 @@ void releaseTracker() {
 
 std::shared_ptr<BeaconTrackerWrapper> currentTracker() {
   std::lock_guard<std::mutex> hold(HandleLock());
+  return Handle();
+}
+
+std::shared_ptr<BeaconTrackerWrapper> currentTrackerWithoutWaiting() {
+  std::unique_lock<std::mutex> hold(HandleLock(), std::defer_lock);
+  if (!beacon_analytics::TryLockFor(hold, beacon_analytics::kCrashLockWait)) return nullptr;
   return Handle();
 }
 

@@ -21,6 +21,9 @@ void createTracker(const BeaconTrackerConfig& config);
 void releaseTracker();
 // The published tracker, or null.
 std::shared_ptr<BeaconTrackerWrapper> currentTracker();
+// The same for the crash filter: null as well when the handle's lock does
+// not come free within a short wait.
+std::shared_ptr<BeaconTrackerWrapper> currentTrackerWithoutWaiting();
 
 }  // namespace beacon
 }  // namespace volen

@@ -47,6 +47,9 @@ bool EnsureFolders(std::string path) {
 }
 
 std::string ReadSharedStatePointer(const std::string& exeFolder) {
+  // An unknown folder would make the name "\Set.ini": the root of the
+  // current drive, which is nobody's pointer.
+  if (exeFolder.empty()) return std::string();
   const std::string file = exeFolder + "\\" + texts::kSharedPointerFile;
   if (!PathExists(file)) return std::string();
   return Slashes(ReadValue(file, texts::kSharedPointerSection, texts::kSharedPointerKey));

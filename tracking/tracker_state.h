@@ -28,7 +28,8 @@ struct TrackerState {
 bool EnsureFolders(std::string path);
 
 // The "VLBeaconAnalyticsIni" value of "Set.ini" in `exeFolder` with "/"
-// turned into "\"; empty when there is no such file.
+// turned into "\"; empty when there is no such file or `exeFolder` is
+// empty (the executable's folder is unknown: nothing is looked up).
 std::string ReadSharedStatePointer(const std::string& exeFolder);
 
 // Data folder and state file from the shared pointer (when it names a path

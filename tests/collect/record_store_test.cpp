@@ -173,7 +173,7 @@ TEST_F(Staging, ConcurrentTrackingAndFlushingLoseAndRepeatNothing) {
   EXPECT_EQ(numbers, Range(1, 400));
 }
 
-TEST_F(Staging, ShutdownWaitsForAStalledUploadAndKeepsItsBatch) {
+TEST_F(Staging, ShutdownWaitsForAStalledUploadAndKeepsItsBatchWhileProducersGoOn) {
   CollectionServer server({"--stall-seconds", "5"});
   StartWith(server);
   TrackNumbered(1, 40);
@@ -182,9 +182,19 @@ TEST_F(Staging, ShutdownWaitsForAStalledUploadAndKeepsItsBatch) {
   bool flushed = true;
   std::thread delivery([&] { flushed = Sdk::Flush(); });
   Sleep(500);  // the first batch is on the wire now
+  // A download thread tracks while the core is closing.
+  ULONGLONG trackMs = 0;
+  std::thread producer([&] {
+    Sleep(300);
+    const ULONGLONG begin = GetTickCount64();
+    TrackNumbered(41, 41);
+    trackMs = GetTickCount64() - begin;
+  });
   Sdk::Shutdown();
+  producer.join();
   delivery.join();
   EXPECT_FALSE(flushed);
+  EXPECT_LT(trackMs, 500u) << "Track during Shutdown returns at once instead of waiting for the upload";
   EXPECT_EQ(Numbers(collect_testing::ReadLines(StagingPath())), Range(1, 40));
 }
 
@@ -262,6 +272,35 @@ TEST(RecordStore, FlushAllDuringAnotherThreadsSendWaitsForItsOutcome) {
   EXPECT_TRUE(flushed);
   EXPECT_EQ(senderPtr->Calls(), 2);
   EXPECT_TRUE(store.StagedRecords().empty());
+}
+
+TEST(RecordStore, CrashRecordsAreKeptFromInsideASendWithoutWaiting) {
+  testing_support::ScratchDir dir;
+  const std::string path = collect_testing::AnsiPath(dir, "staging.log");
+  RecordStore* storePtr = nullptr;
+  ULONGLONG keepMs = 0;
+  // A fault on the sending thread: the crash path runs while this thread
+  // holds the store's flush lock, with a batch on the wire.
+  auto sender = std::make_unique<ScriptedSender>([&](const std::string&) {
+    storePtr->Add(Numbered(3));
+    const ULONGLONG begin = GetTickCount64();
+    storePtr->KeepForNextRun({Numbered(98), Numbered(99)});
+    keepMs = GetTickCount64() - begin;
+    return false;
+  });
+  RecordStore store(path, std::move(sender));
+  storePtr = &store;
+  store.Add(Numbered(1));
+  store.Add(Numbered(2));
+  EXPECT_FALSE(store.FlushAll());
+  EXPECT_LT(keepMs, 100u);
+  EXPECT_EQ(Numbers(collect_testing::ReadLines(path)), (std::vector<int>{3, 98, 99}))
+      << "what was staged, then the crash records; the batch on the wire is not in the file";
+
+  // After the store was closed, the crash records come after what it saved.
+  store.Close();
+  store.KeepForNextRun({Numbered(100)});
+  EXPECT_EQ(Numbers(collect_testing::ReadLines(path)), (std::vector<int>{1, 2, 3, 100}));
 }
 
 TEST(RecordStore, AnExceptionDuringASendCountsAsAFailedFlush) {

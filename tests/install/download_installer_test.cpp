@@ -60,11 +60,6 @@ class PipelineTest : public ::testing::Test {
     m_ServedJson = R"({"file": ")" + m_ServerFiles.UnixPath() + R"(/setup.exe")";
     m_Server.Configure(m_ServedJson + "}");
   }
-  void TearDown() override {
-    const std::wstring temp = Utils::GetInstallerTempFolder();
-    if (!temp.empty()) DeleteFileW((temp + L"\\TovrelRezuvOvozuzave_un_asa.exe").c_str());
-  }
-
   std::wstring Folder() const { return m_Folder.File("Inst Dir"); }
   std::wstring PackageFile() const { return Folder() + L"\\__Package_Tovrel Rezuv Ovozuzave.exe"; }
   std::unique_ptr<CDownloadInstaller> MakePipeline(const std::wstring& previousUninstaller) {
@@ -93,10 +88,14 @@ TEST_F(PipelineTest, Pipeline_DownloadsAndRunsThePackageThenDeletesIt) {
   FakeScript package(m_ServerFiles, kPackageScriptVariable,
                      "line Progress=0.5\nfile installed.txt\nline State=Success\nsleep 300\n");
   LogCapture log;
-  const char* const logged[] = {"DL_TYPE=", "DL_CODE_START\r\n", "DOWNLOAD_SUCCESS\r\n", "DL_CODE_SUCCESS\r\n",
-                                "IST_CODE_START\r\n", "INSTALL_SUCCESS\r\n"};
-  std::vector<size_t> before;
-  for (const char* message : logged) before.push_back(LogCapture::Count(DownloadServer::Widen(message)));
+  // Each message once, under Start's tag or a callback's tag that begins with it.
+  const std::pair<const char*, const char*> logged[] = {
+      {"CDownloadInstaller::Start", "DL_TYPE="},
+      {"CDownloadInstaller::Start::DownloadCallBack", "DL_CODE_START\r\n"},
+      {"CDownloadInstaller::Start::DownloadCallBack", "DOWNLOAD_SUCCESS\r\n"},
+      {"CDownloadInstaller::Start::DownloadCallBack", "DL_CODE_SUCCESS\r\n"},
+      {"CDownloadInstaller::Start::InstallCallBack", "IST_CODE_START\r\n"},
+      {"CDownloadInstaller::Start::InstallCallBack", "INSTALL_SUCCESS\r\n"}};
   // An uninstaller path that names no file: no removal.
   auto pipeline = MakePipeline(m_OldFolder.File("missing\\uninst.ep"));
   EXPECT_EQ(pipeline->GetPackagePath(), PackageFile());
@@ -110,8 +109,17 @@ TEST_F(PipelineTest, Pipeline_DownloadsAndRunsThePackageThenDeletesIt) {
   EXPECT_EQ(reports.back(), (Report{IST_CODE_SUCCESS, 0.0, L""}));
   EXPECT_TRUE(FileExists(installed)) << "the downloaded package ran with /D= the folder";
   EXPECT_FALSE(FileExists(PackageFile())) << "the package is deleted after the installation";
-  for (size_t i = 0; i < before.size(); ++i) {
-    EXPECT_EQ(LogCapture::Count(DownloadServer::Widen(logged[i])) - before[i], 1u) << logged[i];
+  for (const auto& entry : logged) {
+    const std::wstring tagged = L"(" + DownloadServer::Widen(entry.first) + L")<";
+    const std::wstring message = L">: " + DownloadServer::Widen(entry.second);
+    const auto lines = log.Captured();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::wstring& line) {
+                              return line.find(tagged) != std::wstring::npos &&
+                                     line.find(message) != std::wstring::npos;
+                            }),
+              1)
+        << entry.first << " " << entry.second;
   }
 }
 
@@ -130,7 +138,7 @@ TEST_F(PipelineTest, Pipeline_RemovalComesFirstAndItsFailureStopsTheRun) {
             (std::vector<int32_t>{UNIST_CODE_PROGRESS, UNIST_CODE_PROGRESS, UNIST_CODE_SUCCESS, DL_CODE_START,
                                   DL_CODE_SUCCESS, IST_CODE_START, IST_CODE_PROGRESS, IST_CODE_SUCCESS}));
   const std::string commandLine = ReadFileBytes(record);
-  EXPECT_NE(commandLine.find("\\TovrelRezuvOvozuzave_un_asa.exe /S "), std::string::npos) << commandLine;
+  EXPECT_NE(commandLine.find("\\TovrelRezuvOvozuzave_un_asa.exe\" /S "), std::string::npos) << commandLine;
   EXPECT_NE(commandLine.find(" _?=" + Utf8(m_OldFolder.File("Old App")) + "\n"), std::string::npos) << commandLine;
 
   m_Recorder.Clear();
@@ -144,6 +152,68 @@ TEST_F(PipelineTest, Pipeline_RemovalComesFirstAndItsFailureStopsTheRun) {
   EXPECT_EQ(m_Recorder.Reports(), (std::vector<Report>{{UNIST_CODE_PROGRESS, 0.0, L""},
                                                        {UNIST_CODE_ERROR, 0.0, InstallText::kUninstallFailed}}));
   EXPECT_EQ(downloads, 0u) << "nothing was downloaded after the failed removal";
+}
+
+TEST_F(PipelineTest, Pipeline_RunsOnlyTheUninstallerCopyItMade) {
+  // The user's temporary folder has a space in its path, and a file at its
+  // first word that an unquoted command line would try to start first.
+  const std::wstring tempRoot = m_Folder.File("temp dir");
+  ASSERT_TRUE(CreateDirectoryW(tempRoot.c_str(), nullptr));
+  std::ofstream(m_Folder.File("temp.exe").c_str()) << "not a program";
+  wchar_t savedTmp[MAX_PATH] = {};
+  const bool hadTmp = GetEnvironmentVariableW(L"TMP", savedTmp, MAX_PATH) > 0;
+  SetEnvironmentVariableW(L"TMP", (tempRoot + L"\\").c_str());
+  const std::wstring installerTemp = Utils::GetInstallerTempFolder();
+  ASSERT_EQ(installerTemp.rfind(tempRoot, 0), 0u) << Utf8(installerTemp);
+
+  // A program under the copy's well-known name that this run did not put
+  // there, held open so that nothing can write over it.
+  const std::wstring stale = installerTemp + L"TovrelRezuvOvozuzave_un_asa.exe";
+  ASSERT_TRUE(CopyFileW(FakeSetupPath().c_str(), stale.c_str(), FALSE));
+  HANDLE staleLock = CreateFileW(stale.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(staleLock, INVALID_HANDLE_VALUE);
+
+  const std::wstring record = m_ServerFiles.File("uninstaller-ran.txt");
+  const std::wstring entry = PreviousUninstaller();
+  FakeScript package(m_ServerFiles, kPackageScriptVariable, "line State=Success\n", "package.script");
+  FakeScript uninstaller(m_ServerFiles, kUninstallerScriptVariable, "record " + Utf8(record) + "\n");
+  {
+    auto pipeline = MakePipeline(entry);
+    pipeline->Start();
+    ASSERT_TRUE(m_Recorder.WaitFor(kEndCodes));
+  }
+  EXPECT_EQ(Sequence(m_Recorder.Reports()),
+            (std::vector<int32_t>{UNIST_CODE_PROGRESS, UNIST_CODE_SUCCESS, DL_CODE_START, DL_CODE_SUCCESS,
+                                  IST_CODE_START, IST_CODE_PROGRESS, IST_CODE_SUCCESS}));
+  const std::string commandLine = ReadFileBytes(record);
+  const std::string quotedCopy = "\"" + Utf8(installerTemp) + "Removal.";
+  EXPECT_EQ(commandLine.rfind(quotedCopy, 0), 0u) << "quoted, from a folder of its own: " << commandLine;
+  EXPECT_NE(commandLine.find("\\TovrelRezuvOvozuzave_un_asa.exe\" /S "), std::string::npos) << commandLine;
+  WIN32_FIND_DATAW found = {};
+  HANDLE search = FindFirstFileW((installerTemp + L"Removal.*").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "the copy and its folder went with the pipeline";
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+
+  // The uninstaller cannot be read, so no copy can be made: a removal
+  // failure with the system's error number, and nothing runs.
+  DeleteFileW(record.c_str());
+  m_Recorder.Clear();
+  HANDLE sourceLock = CreateFileW(entry.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(sourceLock, INVALID_HANDLE_VALUE);
+  {
+    auto pipeline = MakePipeline(entry);
+    pipeline->Start();
+    ASSERT_TRUE(m_Recorder.WaitFor(kEndCodes));
+  }
+  CloseHandle(sourceLock);
+  EXPECT_EQ(m_Recorder.Reports(),
+            (std::vector<Report>{{UNIST_CODE_FAIL, 9.0, L"卸载程序复制失败，错误码：" +
+                                                           std::to_wstring(ERROR_SHARING_VIOLATION)}}));
+  EXPECT_FALSE(FileExists(record)) << "the stale file did not run";
+
+  CloseHandle(staleLock);
+  DeleteFileW(stale.c_str());
+  SetEnvironmentVariableW(L"TMP", hadTmp ? savedTmp : nullptr);
 }
 
 TEST_F(PipelineTest, Pipeline_DownloadsOncePerRemoval) {
@@ -183,15 +253,20 @@ TEST_F(PipelineTest, Pipeline_RecordedFolderWithIsOverrideFalseIsInstalledOver) 
   }
 }
 
-TEST_F(PipelineTest, Pipeline_RetriesTheDownloadOnceAndDeletesAFailedOne) {
+TEST_F(PipelineTest, Pipeline_RetriesEachAttemptsDownloadOnceAndDeletesAFailedOne) {
   m_Server.Configure(m_ServedJson + R"(, "digest": "wrong"})");
+  const std::vector<int32_t> attempt = {DL_CODE_START, DL_CODE_REASON, DL_CODE_RETRY, DL_CODE_START, DL_CODE_REASON,
+                                        DL_CODE_FAIL};
   auto pipeline = MakePipeline(L"");
   pipeline->Start();
   ASSERT_TRUE(m_Recorder.WaitFor(kEndCodes));
+  EXPECT_EQ(Sequence(m_Recorder.Reports()), attempt);
+
+  m_Recorder.Clear();
+  pipeline->Start();
+  ASSERT_TRUE(m_Recorder.WaitFor(kEndCodes));
   pipeline.reset();
-  EXPECT_EQ(Sequence(m_Recorder.Reports()),
-            (std::vector<int32_t>{DL_CODE_START, DL_CODE_REASON, DL_CODE_RETRY, DL_CODE_START, DL_CODE_REASON,
-                                  DL_CODE_FAIL}));
+  EXPECT_EQ(Sequence(m_Recorder.Reports()), attempt) << "a new installation attempt has its own restart";
   EXPECT_FALSE(FileExists(PackageFile()));
 }
 

@@ -18,6 +18,8 @@
 //   copyself <name>        copy this program into the target folder
 //   delete <name>          delete a file of the target folder
 //   exit <code>            end now with <code> (default at the end: 0)
+//   crash                  end now through an access violation (exit code
+//                          0xC0000005)
 //   spawn <ms> <pid file>  leave behind a copy of this program that holds
 //                          every inherited handle (the output pipe too) for
 //                          <ms> and then exits; its process id goes to
@@ -234,6 +236,14 @@ int main() {
       SpawnLingering(rest);
     } else if (verb == "exit") {
       return std::atoi(rest.c_str());
+    } else if (verb == "crash") {
+      // Ends the way a crash does on Windows, with the exception code; Wine
+      // would start its debugger instead.
+      SetUnhandledExceptionFilter([](EXCEPTION_POINTERS* exception) -> LONG {
+        TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+        return EXCEPTION_CONTINUE_SEARCH;
+      });
+      *static_cast<volatile int*>(nullptr) = 1;
     }
   }
   return 0;

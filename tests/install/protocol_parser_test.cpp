@@ -8,6 +8,7 @@
 #include "install/install_codes.h"
 #include "install/output_lines.h"
 #include "install/package_output_parser.h"
+#include "install/protocol_child_run.h"
 #include "install/uninstall_output_parser.h"
 #include "report_recorder.h"
 
@@ -188,3 +189,29 @@ TEST(OutputLines, OutputLines_AnEndlessLineIsHandedOutInPieces) {
 }
 
 }  // namespace
+
+TEST(RunEnd, RunEnd_WithoutAVerdictOnlyExitCodeZeroSucceeds) {
+  struct Row {
+    const char* name;
+    ChildRunEnd end;
+    uint32_t exitCode;
+    bool succeeded;
+    double value;
+    std::wstring text;
+  };
+  const Row rows[] = {
+      {"exit code 0", ChildRunEnd::Ended, 0, true, 1.0, L""},
+      {"exit code 3", ChildRunEnd::Ended, 3, false, 7.0, L"failed, code 3"},
+      {"crash", ChildRunEnd::Ended, 0xC0000005u, false, 7.0, L"failed, code 0xC0000005"},
+      {"wait failed", ChildRunEnd::WaitFailed, 0, false, 8.0, L"no end"},
+  };
+  for (const auto& row : rows) {
+    ChildRunResult run;
+    run.end = row.end;
+    run.exitCode = row.exitCode;
+    const EndWithoutVerdict end = JudgeEndWithoutVerdict(run, L"failed, code ", L"no end");
+    EXPECT_EQ(end.succeeded, row.succeeded) << row.name;
+    EXPECT_EQ(end.value, row.value) << row.name;
+    EXPECT_EQ(end.text, row.text) << row.name;
+  }
+}

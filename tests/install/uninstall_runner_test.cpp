@@ -53,7 +53,11 @@ TEST_F(UninstallRunnerTest, UninstallRunner_ReportsWhatTheRealUninstallerWrites)
     std::vector<Report> reports;
   };
   const Row rows[] = {
-      {"no output", "exit 1\n", {kLaunched, {UNIST_CODE_SUCCESS, 1.0, L""}}},
+      {"no output, exit code 0", "", {kLaunched, {UNIST_CODE_SUCCESS, 1.0, L""}}},
+      {"no verdict, exit code 3", "exit 3\n", {kLaunched, {UNIST_CODE_ERROR, 7.0, L"安装包卸载失败，退出码：3"}}},
+      {"crash without a verdict", "line Progress=0.4\ncrash\n",
+       {kLaunched, {UNIST_CODE_PROGRESS, 0.4, L""}, {UNIST_CODE_ERROR, 7.0, L"安装包卸载失败，退出码：0xC0000005"}}},
+      {"success verdict, exit code 2", "line State=Success\nexit 2\n", {kLaunched, {UNIST_CODE_SUCCESS, 0.0, L""}}},
       {"success then keeps running", "line State=Success\nsleep 500\nline Progress=0.9\n",
        {kLaunched, {UNIST_CODE_SUCCESS, 0.0, L""}, {UNIST_CODE_PROGRESS, 0.9, L""}}},
       {"fail and exit at once", "line Progress=0.5\nout State=Fail\nexit 0\n",
@@ -70,13 +74,13 @@ TEST_F(UninstallRunnerTest, UninstallRunner_CommandLineAndStartFailures) {
   Run("record " + std::string(record.begin(), record.end()) + "\n", Copy(), InstallFolder(), &commandLine);
   std::wstring user;
   const bool adminAccount = Utils::GetActiveSessionUserName(user) && Utils::IsUserAccountAdmin(user);
-  const std::wstring expected = Copy() + L" /S -adminact=" + (adminAccount ? L"true" : L"false") +
+  const std::wstring expected = L"\"" + Copy() + L"\" /S -adminact=" + (adminAccount ? L"true" : L"false") +
                                 L" -authorizationact=" + (Utils::IsRunningAsAdmin() ? L"true" : L"false") +
                                 L" -console=show _?=" + InstallFolder();
   EXPECT_EQ(commandLine, expected);
   EXPECT_EQ(ReadFileBytes(record), std::string(expected.begin(), expected.end()) + "\n");
-  EXPECT_EQ(ComposeUninstallCommandLine(L"C:\\T\\\\x.exe", true, true, L"D:\\App"),
-            L"C:\\T\\\\x.exe /S -adminact=true -authorizationact=true -console=show _?=D:\\App");
+  EXPECT_EQ(ComposeUninstallCommandLine(L"C:\\Temp Dir\\x.exe", true, true, L"D:\\My App"),
+            L"\"C:\\Temp Dir\\x.exe\" /S -adminact=true -authorizationact=true -console=show _?=D:\\My App");
 
   EXPECT_EQ(Run("", m_Folder.File("missing.exe"), InstallFolder()),
             (std::vector<Report>{{UNIST_CODE_FAIL, 1.0, InstallText::kUninstallerMissing}}));

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <fstream>
+
 #include "app/crash_filter.h"
 #include "app/tracking_reports.h"
 #include "collection_server.h"
@@ -16,6 +18,7 @@
 
 using namespace volen::beacon;
 using testing_support::CollectionServer;
+using tracking_testing::Ansi;
 using tracking_testing::EventNames;
 using tracking_testing::FileExists;
 using tracking_testing::ParseRecords;
@@ -107,7 +110,7 @@ TEST_F(InstallerTrackingTest, SwitchedOffNothingIsCreatedSentOrWritten) {
   TrackTaskEvent(L"下载器启动", L"", 0.0f, {{L"AB", L"IN"}});
   TrackClickEvent(L"立即安装", {{L"AB", L"IN"}});
   TrackViewEvent({{L"AB", L"IN"}});
-  TrackCrashEvent();
+  TrackCrashEvent(L"崩溃退出", {{L"AB", L"IN"}});
   StopTracking();
   EXPECT_FALSE(FileExists(BaseFolder() + "\\VLLocal"));
   EXPECT_TRUE(server.Uploads().empty());
@@ -119,17 +122,18 @@ TEST_F(InstallerTrackingTest, SwitchedOffNothingIsCreatedSentOrWritten) {
   EXPECT_FALSE(FileExists(BaseFolder() + "\\VLLocal"));
 }
 
-TEST_F(InstallerTrackingTest, TheCrashFilterReportsAndReleasesTheTracker) {
+TEST_F(InstallerTrackingTest, TheCrashFilterKeepsItsReportInTheStagingFile) {
   CollectionServer server;
   server.PlanAnswers("", "down");
   UseEndpoint(server.UploadUrl());
   StartTracking();
   TrackClickEvent(L"立即安装", {{L"AB", L"IN"}});
   EXPECT_EQ(CrashFilter(nullptr), EXCEPTION_CONTINUE_SEARCH);
-  EXPECT_EQ(currentTracker(), nullptr) << "released: the process is about to end";
+  EXPECT_NE(currentTracker(), nullptr) << "not released: the release would wait for uploads";
+  EXPECT_TRUE(server.Uploads().empty()) << "nothing is sent from the filter";
   const auto staged = StagedRecords(kAppName);
   ASSERT_EQ(EventNames(staged), (std::vector<std::string>{"VlEventClick", "VlEventTask", "AppCrashed"}))
-      << "what the server did not take waits for the next run";
+      << "what is staged, then the crash report, wait for the next run";
   EXPECT_EQ(staged[1]["properties"]["vl_task_name"].asString(), "崩溃退出");
   EXPECT_EQ(staged[1]["properties"]["vlc_ab"].asString(), "IN");
   EXPECT_EQ(staged[2]["properties"]["app_crashed_reason"].asString(), "崩溃");
@@ -150,4 +154,48 @@ TEST_F(InstallerTrackingTest, TheExecutableConnectsTheLengthProbeReportToTrackin
   EXPECT_EQ(records[0]["properties"]["vl_task_name"].asString(), "下载失败原因");
   EXPECT_EQ(records[0]["properties"]["vl_reason"].asString(), "1.获取文件大小的状态码为=404；");
   EXPECT_EQ(records[0]["properties"]["vlc_ab"].asString(), "IN");
+}
+
+TEST_F(InstallerTrackingTest, AFaultWhileASenderWaitsEndsAtOnceAndTheNextRunSendsTheReport) {
+  const std::string result = Ansi(m_Base.File("filter-ms.txt"));
+  {
+    // The server keeps every upload waiting past the client's time-out.
+    CollectionServer stalling({"--stall-seconds", "8"});
+    stalling.PlanAnswers("", "stall");
+    const std::string url = stalling.UploadUrl();
+    std::wstring commandLine = L"\"" + testing_support::UnixToWindowsPath(TOVREL_CRASH_CHILD) + L"\" \"" +
+                               m_Base.WindowsPath() + L"\" \"" + m_Exe.WindowsPath() + L"\" \"" +
+                               std::wstring(url.begin(), url.end()) + L"\" \"" + m_Base.File("filter-ms.txt") +
+                               L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    const DWORD waited = WaitForSingleObject(process.hProcess, 60000);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << "the crashed process did not end";
+    EXPECT_EQ(exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+  }
+  std::ifstream in(result);
+  long filterMs = -1;
+  in >> filterMs;
+  ASSERT_GE(filterMs, 0) << "the filter did not return";
+  EXPECT_LT(filterMs, 1500) << "the filter waited for the sender's locks or the network";
+
+  // The next run sends the report with whatever else it finds staged.
+  CollectionServer server;
+  UseEndpoint(server.UploadUrl());
+  StartTracking();
+  TrackTaskEvent(L"下载器启动", L"", 0.0f, {{L"AB", L"IN"}});
+  StopTracking();
+  const auto records = ParseRecords(server.AcceptedRecords());
+  const Json::Value crash = tracking_testing::FindEvent(records, "AppCrashed");
+  EXPECT_EQ(crash["properties"]["app_crashed_reason"].asString(), "崩溃");
+  const Json::Value task = tracking_testing::FindEvent(records, "VlEventTask");
+  EXPECT_EQ(task["properties"]["vl_task_name"].asString(), "崩溃退出");
 }

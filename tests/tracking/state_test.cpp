@@ -123,6 +123,27 @@ TEST_F(TrackerStateTest, SetIniBesideTheExecutableRedirectsTheStateFile) {
   EXPECT_FALSE(FileExists(StatePath())) << "nothing in the default folder";
 }
 
+TEST_F(TrackerStateTest, UnknownExecutableFolderLooksUpNoSetIni) {
+  // A "Set.ini" at the root of the current drive, pointing elsewhere, is
+  // what "\Set.ini" would find when the executable's folder is unknown.
+  char savedDirectory[MAX_PATH] = {};
+  ::GetCurrentDirectoryA(MAX_PATH, savedDirectory);
+  ASSERT_TRUE(::SetCurrentDirectoryA("C:\\"));
+  testing_support::ScratchDir elsewhere;
+  const std::string pointer = "Z:" + elsewhere.UnixPath() + "/VLBeaconAnalytics.ini";
+  ::WritePrivateProfileStringA("Install", "VLBeaconAnalyticsIni", pointer.c_str(), "C:\\Set.ini");
+
+  volen::beacon::TrackerEnvironment environment = volen::beacon::CurrentTrackerEnvironment();
+  environment.exeFolder = [] { return std::string(); };
+  m_Environment.reset();
+  m_Environment = std::make_unique<volen::beacon::ScopedTrackerEnvironment>(std::move(environment));
+  auto impl = StartImpl();
+  ::DeleteFileA("C:\\Set.ini");
+  ::SetCurrentDirectoryA(savedDirectory);
+  ASSERT_EQ(m_InitError, "");
+  EXPECT_EQ(impl->state().statePath, StatePath()) << "the default folder, not the drive root's pointer";
+}
+
 TEST_F(TrackerStateTest, FailingGuidCreationFallsBackToGeneratedIds) {
   TrackerEnvironment environment = CurrentTrackerEnvironment();
   environment.createGuid = [](_GUID*) -> long { return E_FAIL; };
