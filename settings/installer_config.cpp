@@ -27,6 +27,17 @@ std::wstring RunningExecutablePath() {
   return exePath;
 }
 
+bool IsPinDigest(const std::wstring& text) {
+  return text.size() == 64 && text.find_first_not_of(L"0123456789abcdefABCDEF") == std::wstring::npos;
+}
+
+// Pins from the settings file or the command line: taken only while the
+// profile names none, so that neither can widen a maker's list.
+void AddPublisherPins(InstallerSettings& settings, const std::wstring& text) {
+  if (Profile::kPublisherPins.size() != 0) return;
+  for (TrustedPublisher& pin : ParsePublisherPins(text)) settings.PublisherPins.push_back(std::move(pin));
+}
+
 InstallerSettings InitialInstallerConfig() {
   InstallerSettings settings = ProfileSettings();
   LoadSettingsFile(settings, RunningExecutablePath());
@@ -61,6 +72,23 @@ InstallerSettings ProfileSettings() {
   return settings;
 }
 
+std::vector<TrustedPublisher> ParsePublisherPins(const std::wstring& text) {
+  std::vector<TrustedPublisher> pins;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(L';', start);
+    if (end == std::wstring::npos) end = text.size();
+    const std::wstring entry = text.substr(start, end - start);
+    const size_t equals = entry.rfind(L'=');
+    if (equals != std::wstring::npos && equals > 0) {
+      const std::wstring digest = entry.substr(equals + 1);
+      if (IsPinDigest(digest)) pins.push_back({entry.substr(0, equals), std::string(digest.begin(), digest.end())});
+    }
+    start = end + 1;
+  }
+  return pins;
+}
+
 void LoadSettingsFile(InstallerSettings& settings, const std::wstring& exePath) {
   const size_t slash = exePath.find_last_of(L'\\');
   settings.ExeName = slash == std::wstring::npos ? exePath : exePath.substr(slash + 1);
@@ -81,6 +109,7 @@ void LoadSettingsFile(InstallerSettings& settings, const std::wstring& exePath) 
     settings.DownloadScale =
         Settings::ParseLeadingDouble(ReadProfileString(file, L"DownloadScale", L"0.7"), scale) ? scale : 0.0;
     settings.InstCmd = ReadProfileString(file, L"InstCmd", L"");
+    AddPublisherPins(settings, ReadProfileString(file, L"PublisherPins", L""));
   }
 
   settings.ProductName = Profile::kProductName;
@@ -101,6 +130,7 @@ void ApplyCommandLineOptions(InstallerSettings& settings, const CommandLineOptio
   if (options.Has(L"-dlappversion")) settings.DlAppVersion = options.GetString(L"-dlappversion");
   if (options.Has(L"-instcmd")) settings.InstCmd = options.GetString(L"-instcmd");
   if (options.Has(L"-language")) settings.LanguageIndex = options.GetInt(L"-language");
+  if (options.Has(L"-publisherpins")) AddPublisherPins(settings, options.GetString(L"-publisherpins"));
 }
 
 void ApplyCommandLine() {

@@ -38,7 +38,8 @@ struct InstallerSettings {
   bool CurlReady = false;
   std::wstring AbValue;
   int LanguageIndex = 0;
-  // From the profile only. Empty: signatures are logged, not enforced.
+  // The profile's; when it has none, those of the settings file or the
+  // command line. Empty: signatures are logged, not enforced.
   std::vector<TrustedPublisher> PublisherPins;
 
   // Stores ExpandRoute(url) in DownloadUrl.
@@ -50,6 +51,11 @@ extern InstallerSettings InstallerConfig;
 
 // The profile layer alone (the default URL already route-expanded).
 InstallerSettings ProfileSettings();
+
+// "<subject common name>=<64 hex digits>" entries separated by ";" (a
+// subject may hold "="; the last one separates). Entries that are not of
+// that form are skipped.
+std::vector<TrustedPublisher> ParsePublisherPins(const std::wstring& text);
 
 // The settings-file layer for an executable at `exePath`: ExeName becomes its
 // file name; "VolenInstallerConfig.ini" in its folder, when present, sets the

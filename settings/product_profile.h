@@ -37,9 +37,10 @@ struct PublisherPin {
 };
 
 // With no pin, what runs is not held to its signature: the signer is only
-// written to the diagnostic log. Pins come only from here, never from the
-// settings file or the command line, which anyone can place beside the
-// installer. The build adds the pins it was configured with
+// written to the diagnostic log. A non-empty list here is final: the settings
+// file and the command line, which anyone can place beside the installer, may
+// name pins only while this list is empty, which can only make the installer
+// stricter (the demo pins its demo publisher that way). The build adds the pins it was configured with
 // (TOVREL_PUBLISHER_PINS, tovrel_pin_publisher in cmake/Signing.cmake).
 inline constexpr std::initializer_list<PublisherPin> kPublisherPins = {
     // The maker's own pins: {L"<subject common name>", "<64 hex digits>"},

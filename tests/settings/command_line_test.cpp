@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/text_convert.h"
 #include "settings/command_line_options.h"
 #include "settings/download_route.h"
 #include "settings/installer_config.h"
 #include "settings/number_text.h"
+#include "settings/product_profile.h"
 
 namespace {
 
@@ -154,6 +157,36 @@ TEST(CommandLine, ApplyCommandLineOptions_Table) {
     ApplyCommandLineOptions(settings, ParseCommandLine(row.commandLine));
     row.check(settings);
   }
+}
+
+TEST(PublisherPins, ParsePublisherPins_Table) {
+  const std::wstring digest(64, L'a');
+  const std::wstring upper(64, L'F');
+  struct Row { const char* name; std::wstring text; std::vector<std::pair<std::wstring, std::string>> pins; };
+  const Row rows[] = {
+      {"empty", L"", {}},
+      {"one", L"Tovrel Demo=" + digest, {{L"Tovrel Demo", std::string(64, 'a')}}},
+      {"two, either case", L"A=" + digest + L";B=" + upper, {{L"A", std::string(64, 'a')}, {L"B", std::string(64, 'F')}}},
+      {"subject holding =", L"O=X, CN=Y=" + digest, {{L"O=X, CN=Y", std::string(64, 'a')}}},
+      {"short, non-hex and nameless entries are skipped",
+       L"A=abc;B=" + std::wstring(64, L'g') + L";=" + digest + L";C=" + digest, {{L"C", std::string(64, 'a')}}},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::pair<std::wstring, std::string>> parsed;
+    for (const TrustedPublisher& pin : ParsePublisherPins(row.text)) parsed.push_back({pin.SubjectName, pin.PublicKeySha256});
+    EXPECT_EQ(parsed, row.pins) << row.name;
+  }
+}
+
+// This build's profile names no pins, so the command line may add them (it
+// can only make the installer stricter).
+TEST(PublisherPins, CommandLineAddsPinsWhileTheProfileHasNone) {
+  ASSERT_EQ(Profile::kPublisherPins.size(), 0u);
+  InstallerSettings settings = EarlierLayers();
+  ApplyCommandLineOptions(settings, ParseCommandLine(L"setup.exe \"-publisherpins=Tovrel Demo=" +
+                                                     std::wstring(64, L'0') + L"\""));
+  ASSERT_EQ(settings.PublisherPins.size(), 1u);
+  EXPECT_EQ(settings.PublisherPins[0].SubjectName, L"Tovrel Demo");
 }
 
 TEST(DownloadRoute, ChooseRoute_Table) {
