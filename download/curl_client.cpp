@@ -182,6 +182,9 @@ int32_t CurlClient::Start() {
 int32_t CurlClient::Transfer() {
   UniqueCurl handle(curl_easy_init());
   if (!handle) return kNoCurlHandle;
+  // A server that answered a range with the whole package does so again:
+  // only a transfer from the first byte can complete.
+  if (m_RangesIgnored) DeleteFileW(GetFilePath(true).c_str());
   Utils::ScopedFile part = Utils::OpenFile(GetFilePath(true), L"ab+");
   if (!part) return kPartFileUnopenable;
 
@@ -218,6 +221,9 @@ int32_t CurlClient::Transfer() {
   m_Curl = curl;
   result = curl_easy_perform(curl);
   m_Curl = nullptr;
+  // libcurl refuses to append a whole package to the part file (and writes
+  // nothing of it).
+  if (result == CURLE_RANGE_ERROR && m_ResumeFrom > 0) m_RangesIgnored = true;
   return result;
 }
 

@@ -75,6 +75,9 @@ class CurlClient {
   double m_FileLength = -1.0;
   int64_t m_ResumeFrom = -1;
   int64_t m_LastProgressTime = 0;
+  // The server answered a resumed request with the whole package: every
+  // later attempt starts from the first byte.
+  bool m_RangesIgnored = false;
   std::atomic<bool> m_Abort{false};
   std::string m_RealUrl;
 };
