@@ -326,7 +326,9 @@ void CMTCurlDownloader::waitForFinishThreadFun() {
     case Utils::DigestVerdict::Differs:
       Report(DL_CODE_REASON, 0.0, DownloadText::kMtDigestMismatch);
       DeleteFileW(m_FilePath.c_str());
-      LOG_LINE(L"CMTCurlDownloader::waitForFinishThreadFun", L"finish recv, md5 chaek failed.\r\n");
+      LOG_LINE(L"CMTCurlDownloader::waitForFinishThreadFun", L"%s",
+               m_RetryOnce.Spent() ? L"finish recv, md5 chaek failed and retry failed.\r\n"
+                                   : L"finish recv, md5 chaek failed retry once.\r\n");
       RetryOnceOrFail(0.0);
       return;
     case Utils::DigestVerdict::NoDigest:

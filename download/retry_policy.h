@@ -39,6 +39,8 @@ class RetryOnce {
     m_Retried = true;
     return DL_CODE_RETRY;
   }
+  // Whether the one retry was asked for already: the next code is final.
+  bool Spent() const { return m_Retried; }
 
  private:
   bool m_Retried = false;
