@@ -15,7 +15,7 @@
 
 namespace {
 
-// COM for the worker's whole run, apartment model.
+// COM for a transfer thread's whole life, apartment model.
 class ComApartment {
  public:
   ComApartment() : m_Initialized(SUCCEEDED(::CoInitialize(nullptr))) {}
@@ -241,7 +241,6 @@ HRESULT CWinDownloader::RunAttempt(const std::wstring& url, bool* stalled) {
 }
 
 void CWinDownloader::downloadThreadFun() {
-  ComApartment com;
   Report(DL_CODE_START, 1.0, L"");
   // A worker launched from a callback while destruction began.
   if (m_Workers.Stopping()) return;
