@@ -12,22 +12,23 @@
 #include "download/download_codes.h"
 #include "download/length_probe_report.h"
 #include "download/package_url.h"
+#include "download/request_limits.h"
 #include "download/tls_trust.h"
 
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 60;
 // Larger receive blocks than libcurl's 16 KiB default mean fewer writes and
 // callbacks per megabyte; the bytes written are the same.
 constexpr long kReceiveBufferBytes = 256 * 1024;
 
 // Common options of the probe requests; the OR of the setting results.
-CURLcode SetProbeOptions(CURL* handle, const std::string& url, bool followRedirects) {
+CURLcode SetProbeOptions(CURL* handle, const std::string& url, bool followRedirects,
+                         const std::atomic<bool>* abort) {
   CURLcode result = curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   if (followRedirects) result = static_cast<CURLcode>(result | curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L));
   result = static_cast<CURLcode>(result | curl_easy_setopt(handle, CURLOPT_NOBODY, 1L));
   result = static_cast<CURLcode>(result | curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody));
-  result = static_cast<CURLcode>(result | curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds));
+  result = static_cast<CURLcode>(result | DownloadLimits::ApplyToProbe(handle, abort));
   return static_cast<CURLcode>(result | DownloadTls::Apply(handle));
 }
 
@@ -50,11 +51,11 @@ std::wstring CurlClient::GetFilePath(bool partFile) const {
   return partFile ? m_FilePath + L".part" : m_FilePath;
 }
 
-UniqueCurl CurlClient::Head(const std::string& url) {
+UniqueCurl CurlClient::Head(const std::string& url, const std::atomic<bool>* abort, CURLcode* performed) {
   UniqueCurl handle(curl_easy_init());
   CURLcode result = CURLE_OK;
   if (handle) {
-    result = SetProbeOptions(handle.get(), url, true);
+    result = SetProbeOptions(handle.get(), url, true, abort);
     if (result == CURLE_OK) {
       result = curl_easy_perform(handle.get());
       if (result != CURLE_OK) {
@@ -63,6 +64,7 @@ UniqueCurl CurlClient::Head(const std::string& url) {
     }
   }
   LOG_LINE(L"CurlClient::Head", L"error:%d:%s\r\n", result, CurlErrorText(result).c_str());
+  if (performed) *performed = result;
   return handle;
 }
 
@@ -87,10 +89,10 @@ double CurlClient::GetDownloadFileLength(CURL* handle) {
   return -1.0;
 }
 
-std::string CurlClient::GetRealUrl_Str(const std::string& url) {
+std::string CurlClient::GetRealUrl_Str(const std::string& url, const std::atomic<bool>* abort) {
   std::string realUrl;
   UniqueCurl handle(curl_easy_init());
-  if (handle && SetProbeOptions(handle.get(), url, true) == CURLE_OK) {
+  if (handle && SetProbeOptions(handle.get(), url, true, abort) == CURLE_OK) {
     const CURLcode result = curl_easy_perform(handle.get());
     if (result != CURLE_OK) {
       LOG_LINE(L"CurlClient::GetRealUrl_Str", L"error:%d:%s\r\n", result, CurlErrorText(result).c_str());
@@ -101,12 +103,12 @@ std::string CurlClient::GetRealUrl_Str(const std::string& url) {
   return realUrl.empty() ? url : realUrl;
 }
 
-double CurlClient::GetDownloadFileLength_Str(const std::string& url) {
+double CurlClient::GetDownloadFileLength_Str(const std::string& url, const std::atomic<bool>* abort) {
   double length = -1.0;
   UniqueCurl handle(curl_easy_init());
   if (!handle) return length;
   // Redirects are not followed here: the URL is already the final one.
-  CURLcode result = static_cast<CURLcode>(SetProbeOptions(handle.get(), url, false) |
+  CURLcode result = static_cast<CURLcode>(SetProbeOptions(handle.get(), url, false, abort) |
                                           curl_easy_setopt(handle.get(), CURLOPT_HEADER, 1L));
   if (result == CURLE_OK) {
     curl_easy_perform(handle.get());
@@ -122,27 +124,34 @@ double CurlClient::GetDownloadFileLength_Str(const std::string& url) {
   return length;
 }
 
-void CurlClient::Probe() {
+CURLcode CurlClient::Probe() {
   const std::string url = UrlForLibcurl(m_Url);
   if (m_RealUrl.empty() || m_FileLength < kMinPackageLength) {
-    UniqueCurl head = Head(url);
+    CURLcode headResult = CURLE_OK;
+    UniqueCurl head = Head(url, &m_Abort, &headResult);
     m_RealUrl = GetEffectiveUrl(head.get());
     m_FileLength = GetDownloadFileLength(head.get());
+    // The other probes are HEAD requests too: a server that let this one run
+    // out of time would only make the attempt wait as long again, twice.
+    if (headResult == CURLE_OPERATION_TIMEDOUT || headResult == CURLE_ABORTED_BY_CALLBACK) return headResult;
   }
   if (m_RealUrl.empty() || m_FileLength < kMinPackageLength) {
-    m_RealUrl = GetRealUrl_Str(url);
-    if (!m_RealUrl.empty()) m_FileLength = GetDownloadFileLength_Str(m_RealUrl);
+    m_RealUrl = GetRealUrl_Str(url, &m_Abort);
+    if (!m_RealUrl.empty()) m_FileLength = GetDownloadFileLength_Str(m_RealUrl, &m_Abort);
   }
+  return CURLE_OK;
 }
 
 int32_t CurlClient::Start() {
   LOG_LINE(L"CurlClient::Start", L"start download\r\n");
   const std::wstring partPath = GetFilePath(true);
   int32_t result = 0;
-  Probe();
+  const CURLcode probed = Probe();
 
   if (m_FileLength < kMinPackageLength) {
-    result = kNoUsableLength;
+    // A probe that ran out of time is a stall, which the retry budget counts
+    // apart from a server that answers without a usable length.
+    result = probed == CURLE_OPERATION_TIMEDOUT ? probed : kNoUsableLength;
   } else {
     // A part file longer than the package cannot be resumed; one exactly as
     // long is complete and needs no request (a server answers 416 to a range
@@ -173,6 +182,9 @@ int32_t CurlClient::Start() {
 int32_t CurlClient::Transfer() {
   UniqueCurl handle(curl_easy_init());
   if (!handle) return kNoCurlHandle;
+  // A server that answered a range with the whole package does so again:
+  // only a transfer from the first byte can complete.
+  if (m_RangesIgnored) DeleteFileW(GetFilePath(true).c_str());
   Utils::ScopedFile part = Utils::OpenFile(GetFilePath(true), L"ab+");
   if (!part) return kPartFileUnopenable;
 
@@ -196,7 +208,7 @@ int32_t CurlClient::Transfer() {
   set(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CurlClient::ProgressCallback));
   set(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this));
   set(curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L));
-  set(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds));
+  set(DownloadLimits::ApplyToTransfer(curl, DownloadLimits::Current().stallSeconds));
   set(curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes));
   set(DownloadTls::Apply(curl));
 
@@ -209,6 +221,9 @@ int32_t CurlClient::Transfer() {
   m_Curl = curl;
   result = curl_easy_perform(curl);
   m_Curl = nullptr;
+  // libcurl refuses to append a whole package to the part file (and writes
+  // nothing of it).
+  if (result == CURLE_RANGE_ERROR && m_ResumeFrom > 0) m_RangesIgnored = true;
   return result;
 }
 

@@ -26,7 +26,8 @@ class CurlClient {
   static constexpr int32_t kNoUsableLength = -998;
 
   CurlClient(const std::wstring& url, const std::wstring& filePath, void* owner, ProgressHook hook);
-  // Stops a running transfer at its next progress notification and deletes the
+  // Stops a running transfer or probe at its next progress notification (at
+  // least once a second, also while the server sends nothing) and deletes the
   // part file.
   ~CurlClient();
   CurlClient(const CurlClient&) = delete;
@@ -46,19 +47,23 @@ class CurlClient {
 
   // Probes; each uses and releases its own handle except Head, whose handle
   // (also after a failed request) goes to the caller.
-  static UniqueCurl Head(const std::string& url);
+  // A probe ends when its time limit (request_limits.h) runs out or once
+  // `abort` (may be null) is set.
+  static UniqueCurl Head(const std::string& url, const std::atomic<bool>* abort = nullptr,
+                         CURLcode* performed = nullptr);
   static std::string GetEffectiveUrl(CURL* handle);
   static double GetDownloadFileLength(CURL* handle);
-  static std::string GetRealUrl_Str(const std::string& url);
-  static double GetDownloadFileLength_Str(const std::string& url);
+  static std::string GetRealUrl_Str(const std::string& url, const std::atomic<bool>* abort = nullptr);
+  static double GetDownloadFileLength_Str(const std::string& url, const std::atomic<bool>* abort = nullptr);
 
   // libcurl transfer-info callback: 0 continues, 1 aborts.
   static int ProgressCallback(void* client, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                               curl_off_t ulNow);
 
  private:
-  // Fills m_RealUrl and m_FileLength while either is missing.
-  void Probe();
+  // Fills m_RealUrl and m_FileLength while either is missing; the result of
+  // a first probe that timed out or was aborted, else CURLE_OK.
+  CURLcode Probe();
   // One request into the part file; the CURLcode or an own result.
   int32_t Transfer();
 
@@ -70,6 +75,9 @@ class CurlClient {
   double m_FileLength = -1.0;
   int64_t m_ResumeFrom = -1;
   int64_t m_LastProgressTime = 0;
+  // The server answered a resumed request with the whole package: every
+  // later attempt starts from the first byte.
+  bool m_RangesIgnored = false;
   std::atomic<bool> m_Abort{false};
   std::string m_RealUrl;
 };

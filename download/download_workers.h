@@ -34,6 +34,8 @@ class DownloadWorkers {
 
   void Stop() { m_Stopping = true; }
   bool Stopping() const { return m_Stopping; }
+  // For a request that polls it (a libcurl probe's progress function).
+  const std::atomic<bool>& StopFlag() const { return m_Stopping; }
   // Waits for every counted thread, then joins the workers. Never from one of
   // them.
   void Wait();

@@ -13,12 +13,12 @@
 #include "download/package_digest.h"
 #include "download/package_url.h"
 #include "download/part_split.h"
+#include "download/request_limits.h"
 #include "download/tls_trust.h"
 #include "settings/installer_config.h"
 
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 60;
 // Larger receive blocks than libcurl's 16 KiB default mean fewer writes and
 // callbacks per megabyte; the bytes written are the same.
 constexpr long kReceiveBufferBytes = 256 * 1024;
@@ -148,11 +148,8 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
   set(curl_easy_setopt(curl, CURLOPT_NOBODY, 1L));
   set(DownloadTls::Apply(curl));
   set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody));
-  set(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds));
-  // Lets destruction end a probe that waits on a slow server.
-  set(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
-  set(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CMTCurlDownloader::probeProgressCallback));
-  set(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this));
+  // Destruction ends a probe that waits on a slow server.
+  set(DownloadLimits::ApplyToProbe(curl, &m_Workers.StopFlag()));
   if (result != CURLE_OK) return false;
 
   result = curl_easy_perform(curl);
@@ -178,10 +175,6 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
              static_cast<long long>(length));
   }
   return !m_RealUrl.empty() && m_FileLength >= kMinUsableLength;
-}
-
-int CMTCurlDownloader::probeProgressCallback(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<CMTCurlDownloader*>(self)->m_Workers.Stopping() ? 1 : 0;
 }
 
 void CMTCurlDownloader::downloadThreadFun(DownloadPartNode* part) {
@@ -229,10 +222,8 @@ int32_t CMTCurlDownloader::downloadExe(DownloadPartNode* part) {
   set(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CMTCurlDownloader::progressCallback));
   set(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this));
   set(curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L));
-  set(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds));
   set(DownloadTls::Apply(curl));
-  set(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes));
-  set(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds));
+  set(DownloadLimits::ApplyToTransfer(curl, DownloadLimits::Current().partStallSeconds));
   set(curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes));
   set(curl_easy_setopt(curl, CURLOPT_RANGE, range));
   if (result != CURLE_OK) return result;
@@ -335,7 +326,9 @@ void CMTCurlDownloader::waitForFinishThreadFun() {
     case Utils::DigestVerdict::Differs:
       Report(DL_CODE_REASON, 0.0, DownloadText::kMtDigestMismatch);
       DeleteFileW(m_FilePath.c_str());
-      LOG_LINE(L"CMTCurlDownloader::waitForFinishThreadFun", L"finish recv, md5 chaek failed.\r\n");
+      LOG_LINE(L"CMTCurlDownloader::waitForFinishThreadFun", L"%s",
+               m_RetryOnce.Spent() ? L"finish recv, md5 chaek failed and retry failed.\r\n"
+                                   : L"finish recv, md5 chaek failed retry once.\r\n");
       RetryOnceOrFail(0.0);
       return;
     case Utils::DigestVerdict::NoDigest:

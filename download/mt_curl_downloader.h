@@ -36,11 +36,8 @@ class CMTCurlDownloader : public CDownloader {
 
   void Start() override;
 
-  // Attempts of one part: a RetryBudget, asked before each repeat.
-  // A part that receives less than this many bytes per second for
-  // kLowSpeedSeconds ends its attempt.
-  static constexpr long kLowSpeedBytes = 1;
-  static constexpr long kLowSpeedSeconds = 5;
+  // Attempts of one part: a RetryBudget, asked before each repeat. A part
+  // that stalls (request_limits.h) ends its attempt.
 
  private:
   void Start_Down();
@@ -60,7 +57,6 @@ class CMTCurlDownloader : public CDownloader {
 
   static size_t partWriteCallback(char* data, size_t size, size_t count, void* part);
   static int progressCallback(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
-  static int probeProgressCallback(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   std::vector<std::unique_ptr<DownloadPartNode>> m_Parts;
   DownloadCallback m_Callback;

@@ -11,12 +11,16 @@
 
 // The transfer attempts of one run (the libcurl downloaders; of one part for
 // the multi-part downloader). A failed attempt costs 1 when it was a partial
-// file, which the next attempt resumes, and 2 otherwise.
+// file, which the next attempt resumes, half the budget when the server
+// stalled until the request's time limit (a second stall ends the run: each
+// one already cost the user the whole stall time), and 2 otherwise.
 class RetryBudget {
  public:
   static constexpr int kTotal = 12;
 
-  void Charge(int32_t result) { m_Left -= result == CURLE_PARTIAL_FILE ? 1 : 2; }
+  void Charge(int32_t result) {
+    m_Left -= result == CURLE_PARTIAL_FILE ? 1 : result == CURLE_OPERATION_TIMEDOUT ? kTotal / 2 : 2;
+  }
   // Whether any budget is left; what a caller does when it is spent, and
   // whether it asks before or after charging, is its own rule.
   bool Left() const { return m_Left > 0; }
@@ -35,6 +39,8 @@ class RetryOnce {
     m_Retried = true;
     return DL_CODE_RETRY;
   }
+  // Whether the one retry was asked for already: the next code is final.
+  bool Spent() const { return m_Retried; }
 
  private:
   bool m_Retried = false;

@@ -15,9 +15,14 @@ void SetCaFileForTesting(const std::string& caFile) {
 }
 
 CURLcode Apply(CURL* handle) {
+  // Revocation is checked where its servers answer; a network that blocks
+  // them must not stop every download for good. The chain and the host
+  // name are still verified.
+  const CURLcode revocation =
+      curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
   std::lock_guard<std::mutex> hold(g_Lock);
-  if (g_CaFile.empty()) return CURLE_OK;
-  return curl_easy_setopt(handle, CURLOPT_CAINFO, g_CaFile.c_str());
+  if (g_CaFile.empty()) return revocation;
+  return static_cast<CURLcode>(revocation | curl_easy_setopt(handle, CURLOPT_CAINFO, g_CaFile.c_str()));
 }
 
 }  // namespace DownloadTls

@@ -9,7 +9,8 @@
 // administrator rights, so a connection anyone on the path could answer must
 // never deliver it. The product uses the system's certificate store; tests
 // name a CA file instead, because Wine's Schannel does not check chains in its
-// automatic mode.
+// automatic mode. Revocation is checked on a best-effort basis: a revoked
+// certificate is refused, an unreachable revocation server is not.
 namespace DownloadTls {
 
 // Empty (the default) means the system store. Set before any download starts.

@@ -2,14 +2,20 @@
 
 #include <objbase.h>
 
+#include <condition_variable>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+
 #include "base/debug_log.h"
 #include "download/download_codes.h"
 #include "download/package_url.h"
+#include "download/request_limits.h"
 #include "utils/url_encode.h"
 
 namespace {
 
-// COM for the worker's whole run, apartment model.
+// COM for a transfer thread's whole life, apartment model.
 class ComApartment {
  public:
   ComApartment() : m_Initialized(SUCCEEDED(::CoInitialize(nullptr))) {}
@@ -24,17 +30,40 @@ class ComApartment {
 };
 
 constexpr UINT kUtf8CodePage = 65001;
+// How often the worker looks at a running transfer.
+constexpr DWORD kWatchIntervalMs = 100;
+// The service's result for an attempt that this program ended itself.
+constexpr HRESULT kStalled = INET_E_CONNECTION_TIMEOUT;
+
+bool FileIsEmpty(const std::wstring& path) {
+  struct _stat64 status;
+  return _wstat64(path.c_str(), &status) != 0 || status.st_size == 0;
+}
 
 }  // namespace
 
-CWinDownloader::CBindCallback::~CBindCallback() {
+CWinDownloader::CBindCallback::~CBindCallback() { Abort(); }
+
+void CWinDownloader::CBindCallback::SetCallback(const DownloadCallback& callback) {
+  std::lock_guard<std::mutex> hold(m_CallbackLock);
+  m_Callback = callback;
+}
+
+void CWinDownloader::CBindCallback::Abort() {
+  std::lock_guard<std::mutex> hold(m_CallbackLock);
   m_Abort = true;
   m_Callback = nullptr;
 }
 
-HRESULT CWinDownloader::CBindCallback::QueryInterface(REFIID, void** object) {
-  // The service gets this object only as the callback it was handed.
-  if (object) *object = nullptr;
+HRESULT CWinDownloader::CBindCallback::QueryInterface(REFIID riid, void** object) {
+  // The service gets this object only as the callback it was handed, and
+  // asks it for the HTTP exchange.
+  if (!object) return E_POINTER;
+  if (IsEqualIID(riid, IID_IHttpNegotiate)) {
+    *object = static_cast<IHttpNegotiate*>(this);
+    return S_OK;
+  }
+  *object = nullptr;
   return E_NOTIMPL;
 }
 
@@ -43,6 +72,7 @@ ULONG CWinDownloader::CBindCallback::Release() { return 0; }
 
 HRESULT CWinDownloader::CBindCallback::OnStartBinding(DWORD, IBinding* binding) {
   m_Binding = binding;
+  Touch();
   return E_NOTIMPL;
 }
 
@@ -53,20 +83,29 @@ void CWinDownloader::CBindCallback::BeginTransfer() {
   m_DataEnded = false;
   m_EndProgress = 0;
   m_EndMaximum = 0;
+  m_HttpStatus = 0;
+  Touch();
 }
 
 bool CWinDownloader::CBindCallback::EndedShort() const {
   return m_DataEnded && m_EndMaximum > 0 && m_EndProgress < m_EndMaximum;
 }
 
+void CWinDownloader::CBindCallback::Touch() { m_LastNotification = GetTickCount64(); }
+
+uint64_t CWinDownloader::CBindCallback::QuietForMs() const { return GetTickCount64() - m_LastNotification; }
+
 HRESULT CWinDownloader::CBindCallback::OnProgress(ULONG progress, ULONG progressMax, ULONG statusCode, LPCWSTR) {
   if (m_Abort) return E_ABORT;
+  Touch();
   if (statusCode == BINDSTATUS_ENDDOWNLOADDATA) {
     m_DataEnded = true;
     m_EndProgress = progress;
     m_EndMaximum = progressMax;
   }
   if (progressMax == 0) return S_OK;
+  std::lock_guard<std::mutex> hold(m_CallbackLock);
+  if (m_Abort) return E_ABORT;
   if (m_Callback) {
     m_Callback(DL_CODE_PROGRESS, static_cast<double>(progress) / static_cast<double>(progressMax), L"");
   }
@@ -80,24 +119,66 @@ HRESULT CWinDownloader::CBindCallback::GetBindInfo(DWORD*, BINDINFO* bindInfo) {
   return E_NOTIMPL;
 }
 
-HRESULT CWinDownloader::CBindCallback::OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) { return E_NOTIMPL; }
+HRESULT CWinDownloader::CBindCallback::OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) {
+  Touch();
+  return E_NOTIMPL;
+}
 HRESULT CWinDownloader::CBindCallback::OnObjectAvailable(REFIID, IUnknown*) { return E_NOTIMPL; }
 HRESULT CWinDownloader::CBindCallback::GetBindInfoEx(DWORD*, BINDINFO*, DWORD*, DWORD*) { return E_NOTIMPL; }
+
+HRESULT CWinDownloader::CBindCallback::BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* additionalHeaders) {
+  if (additionalHeaders) *additionalHeaders = nullptr;
+  Touch();
+  return m_Abort ? E_ABORT : S_OK;
+}
+
+HRESULT CWinDownloader::CBindCallback::OnResponse(DWORD status, LPCWSTR, LPCWSTR, LPWSTR* additionalRequestHeaders) {
+  if (additionalRequestHeaders) *additionalRequestHeaders = nullptr;
+  m_HttpStatus = status;
+  Touch();
+  return m_Abort ? E_ABORT : S_OK;
+}
+
+// What one call of the service uses. Shared by the worker and the transfer
+// thread; a transfer the worker let go of keeps it alive until the service
+// returns.
+struct CWinDownloader::Attempt {
+  CBindCallback bind;
+  std::wstring url;
+  std::wstring path;
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
+  HRESULT result = E_FAIL;
+
+  void Finish(HRESULT serviceResult) {
+    std::lock_guard<std::mutex> hold(lock);
+    result = serviceResult;
+    done = true;
+    ended.notify_all();
+  }
+  bool WaitFor(DWORD ms) {
+    std::unique_lock<std::mutex> hold(lock);
+    return ended.wait_for(hold, std::chrono::milliseconds(ms), [this] { return done; });
+  }
+};
 
 CWinDownloader::CWinDownloader(DownloadCallback callback, const std::wstring& url, const std::wstring& filePath)
     : m_Callback(std::move(callback)), m_FilePath(filePath), m_Url(url) {}
 
 CWinDownloader::~CWinDownloader() {
-  // Before the join: a transfer in progress ends at its next notification
-  // instead of running to its end.
   m_Workers.Stop();
-  m_BindCallback.Abort();
+  {
+    std::lock_guard<std::mutex> hold(m_AttemptLock);
+    if (m_Attempt) m_Attempt->bind.Abort();
+  }
   m_Workers.Wait();
+  // What an unfinished run wrote is no package.
+  if (!m_RunEnded) DeleteFileW(m_FilePath.c_str());
 }
 
 void CWinDownloader::Start() {
   if (m_Workers.Stopping()) return;
-  m_BindCallback.SetCallback(m_Callback);
   m_Workers.Launch(this, [this] { downloadThreadFun(); });
 }
 
@@ -109,8 +190,57 @@ std::wstring CWinDownloader::PrepareUrl(const std::wstring& url) {
   return IsFileUrl(url) ? url : Utils::UrlEncodeWide(url);
 }
 
+HRESULT CWinDownloader::RunAttempt(const std::wstring& url, bool* stalled) {
+  auto attempt = std::make_shared<Attempt>();
+  attempt->url = url;
+  attempt->path = m_FilePath;
+  attempt->bind.SetCallback(m_Callback);
+  attempt->bind.BeginTransfer();
+  {
+    std::lock_guard<std::mutex> hold(m_AttemptLock);
+    m_Attempt = attempt;
+  }
+  // Destruction that began before m_Attempt was set did not see it.
+  if (m_Workers.Stopping()) attempt->bind.Abort();
+
+  try {
+    std::thread([attempt] {
+      ComApartment com;
+      attempt->Finish(::URLDownloadToFileW(nullptr, attempt->url.c_str(), attempt->path.c_str(), 0,
+                                           static_cast<IBindStatusCallback*>(&attempt->bind)));
+    }).detach();
+  } catch (const std::system_error&) {
+    attempt->Finish(E_OUTOFMEMORY);
+  }
+
+  const uint64_t stallMs = static_cast<uint64_t>(DownloadLimits::Current().stallSeconds) * 1000;
+  HRESULT result = S_OK;
+  while (!attempt->WaitFor(kWatchIntervalMs)) {
+    if (m_Workers.Stopping() || attempt->bind.QuietForMs() >= stallMs) {
+      attempt->bind.Abort();
+      *stalled = !m_Workers.Stopping();
+      result = kStalled;
+      break;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> hold(m_AttemptLock);
+    m_Attempt.reset();
+  }
+  if (result != S_OK) return result;
+
+  result = attempt->result;
+  if (result != S_OK) return result;
+  // A package cut short, an error page or an empty file is no package,
+  // whatever the service answered.
+  if (attempt->bind.EndedShort() || attempt->bind.HttpStatus() >= 400 || FileIsEmpty(m_FilePath)) {
+    LOG_LINE(L"CWinDownloader::RunAttempt", L"HTTP status %lu\r\n", attempt->bind.HttpStatus());
+    return INET_E_DOWNLOAD_FAILURE;
+  }
+  return S_OK;
+}
+
 void CWinDownloader::downloadThreadFun() {
-  ComApartment com;
   Report(DL_CODE_START, 1.0, L"");
   // A worker launched from a callback while destruction began.
   if (m_Workers.Stopping()) return;
@@ -118,22 +248,29 @@ void CWinDownloader::downloadThreadFun() {
     Report(DL_CODE_FAIL, 1.0, L"");
     return;
   }
+  m_RunEnded = false;
   const std::wstring url = PrepareUrl(m_Url);
   HRESULT result = E_FAIL;
+  bool stalledBefore = false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    m_BindCallback.BeginTransfer();
-    result = ::URLDownloadToFileW(nullptr, url.c_str(), m_FilePath.c_str(), 0,
-                                  static_cast<IBindStatusCallback*>(&m_BindCallback));
-    // A package cut short is no package, whatever the service answered.
-    if (result == S_OK && m_BindCallback.EndedShort()) result = INET_E_DOWNLOAD_FAILURE;
+    bool stalled = false;
+    result = RunAttempt(url, &stalled);
     if (result == S_OK) {
+      m_RunEnded = true;
       Report(DL_CODE_SUCCESS, 0.0, DownloadText::kUrlDownloadToFile);
       return;
     }
     LOG_LINE(L"CWinDownloader::downloadThreadFun", L"URLDownloadToFileW 0x%08lx\r\n",
              static_cast<unsigned long>(result));
     if (m_Workers.Stopping()) return;
+    DeleteFileW(m_FilePath.c_str());
+    // Like the libcurl downloaders: a second stall ends the run, the first
+    // one already cost the whole stall time.
+    if (stalled && stalledBefore) break;
+    stalledBefore = stalledBefore || stalled;
     Sleep(kAttemptPauseMs);
+    if (m_Workers.Stopping()) return;
   }
+  m_RunEnded = true;
   Report(DL_CODE_FAIL, static_cast<double>(static_cast<int32_t>(result)), DownloadText::kUrlDownloadToFile);
 }

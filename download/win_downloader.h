@@ -4,7 +4,9 @@
 #include <urlmon.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,30 +15,50 @@
 
 // The system downloader: the whole transfer is left to the URL moniker
 // service (URLDownloadToFileW), which writes the destination itself. Up to
-// three attempts one second apart; no probe, part file or digest check. Every
-// callback comes from the worker "ABDEF", progress from inside the service's
-// call on that same thread.
+// three attempts one second apart; no probe, part file or digest check.
+//
+// Each attempt calls the service on a transfer thread of its own, which the
+// worker "ABDEF" watches: the service sees a cancellation only when data
+// arrives, so a stalled server (no notification for the stall time of
+// request_limits.h) and destruction let go of the transfer instead of waiting
+// for it. A let-go transfer keeps what it uses (its Attempt) alive itself and
+// reports nothing more. Outcome codes come from the worker; progress from
+// the transfer thread.
 class CWinDownloader : public CDownloader {
  public:
-  // Bridges the service's progress notifications to the DownloadCallback.
-  // Held by value by the downloader and handed to the service for the length
-  // of each call, so it counts no references.
-  class CBindCallback : public IBindStatusCallbackEx {
+  // Bridges the service's notifications to the DownloadCallback and keeps
+  // what the worker judges an attempt by: the HTTP status, the end of the
+  // data and the time of the last notification. Lives as long as the
+  // service's call (the Attempt of the transfer thread holds it), so it
+  // counts no references.
+  class CBindCallback : public IBindStatusCallbackEx, public IHttpNegotiate {
    public:
     CBindCallback() = default;
     virtual ~CBindCallback();
     CBindCallback(const CBindCallback&) = delete;
     CBindCallback& operator=(const CBindCallback&) = delete;
 
-    void SetCallback(const DownloadCallback& callback) { m_Callback = callback; }
-    // Makes the next progress notification cancel the transfer; any thread.
-    void Abort() { m_Abort = true; }
+    void SetCallback(const DownloadCallback& callback);
+    // Cancels the transfer at its next notification; any thread. Once it has
+    // returned, no progress is passed on any more.
+    void Abort();
     // Before each transfer: forgets what the last one announced.
     void BeginTransfer();
     // The service announced the end of the data with fewer bytes than the
     // length it knew: the connection broke, yet the service may still
     // answer S_OK.
     bool EndedShort() const;
+    // The HTTP status the server answered, 0 before any (or for file URLs).
+    unsigned long HttpStatus() const { return m_HttpStatus; }
+    // Milliseconds since the last notification (or since BeginTransfer).
+    uint64_t QuietForMs() const;
+
+    // IHttpNegotiate: the status, which the service does not turn into a
+    // failure itself on every system.
+    HRESULT STDMETHODCALLTYPE BeginningTransaction(LPCWSTR url, LPCWSTR headers, DWORD reserved,
+                                                   LPWSTR* additionalHeaders) override;
+    HRESULT STDMETHODCALLTYPE OnResponse(DWORD status, LPCWSTR responseHeaders, LPCWSTR requestHeaders,
+                                         LPWSTR* additionalRequestHeaders) override;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -55,19 +77,26 @@ class CWinDownloader : public CDownloader {
                                             DWORD* reserved) override;
 
    private:
+    void Touch();
+
+    // Held while progress is passed on, so that Abort can promise silence.
+    std::mutex m_CallbackLock;
     DownloadCallback m_Callback;
     std::atomic<bool> m_Abort{false};
     IBinding* m_Binding = nullptr;  // as the service passed it; not used, not counted
-    // The end-of-data notification of the current transfer, on the worker.
+    // The end-of-data notification of the current transfer; written by the
+    // service's thread, read by the worker once the call returned.
     bool m_DataEnded = false;
     ULONG m_EndProgress = 0;
     ULONG m_EndMaximum = 0;
+    std::atomic<unsigned long> m_HttpStatus{0};
+    std::atomic<uint64_t> m_LastNotification{0};
   };
 
   CWinDownloader(DownloadCallback callback, const std::wstring& url, const std::wstring& filePath);
-  // Cancels a running transfer at its next progress notification, skips the
-  // remaining attempts and waits for the worker; nothing is reported once
-  // destruction began.
+  // Lets go of a running transfer (cancelled at its next notification),
+  // skips the remaining attempts, waits for the worker and removes the file
+  // of an unfinished run; nothing is reported once destruction began.
   ~CWinDownloader() override;
 
   // Begins a run on a new worker; a call after a run has ended (also from
@@ -82,10 +111,18 @@ class CWinDownloader : public CDownloader {
   static std::wstring PrepareUrl(const std::wstring& url);
 
  private:
+  struct Attempt;
+
   void downloadThreadFun();
+  // One call of the service, watched; its result, with the service's S_OK
+  // turned into a failure when the data ended short, the server answered an
+  // HTTP error or the file is empty.
+  HRESULT RunAttempt(const std::wstring& url, bool* stalled);
   void Report(int32_t code, double value, const wchar_t* text);
 
-  CBindCallback m_BindCallback;
+  std::mutex m_AttemptLock;
+  std::shared_ptr<Attempt> m_Attempt;  // the running one; any thread may abort it
+  std::atomic<bool> m_RunEnded{true};
   DownloadCallback m_Callback;
   std::wstring m_FilePath;
   std::wstring m_Url;

@@ -85,6 +85,21 @@ TEST_F(CurlDownloaderTest, ResumesAfterDroppedConnectionsAndChecksTheDigest) {
   for (DWORD thread : m_Recorder->ReportingThreads()) EXPECT_NE(thread, GetCurrentThreadId());
 }
 
+TEST_F(CurlDownloaderTest, ServerThatIgnoresRangesAfterADropIsFetchedAgainFromTheStart) {
+  const auto info = m_Server.Configure(R"({"size": 3000000, "no_ranges": true, "drop_after": 700000})");
+
+  const auto reports = Download(m_Server.PackageUrl());
+
+  EXPECT_EQ(reports, (std::vector<Report>{{DL_CODE_START, 1.0, L""}, {DL_CODE_SUCCESS, 0.0, kLibCurl}}));
+  EXPECT_EQ(Utils::GetFileMd5(Destination()), info["md5"].asString());
+  // The resume is answered with the whole package; the attempt after it asks
+  // for no range and keeps everything.
+  const auto gets = m_Server.FileGets(info["final_path"].asString());
+  ASSERT_EQ(gets.size(), 3u);
+  EXPECT_EQ(gets[1]["range"].asString(), "bytes=700000-");
+  EXPECT_TRUE(gets[2]["range"].isNull());
+}
+
 TEST_F(CurlDownloaderTest, FailureSequences) {
   struct Case {
     const char* name;

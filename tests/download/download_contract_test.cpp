@@ -86,7 +86,7 @@ TEST(RetryPolicy, BudgetChargesPartialFilesLessAndRetryOnceThenFails) {
     int chargesUntilSpent;
   } cases[] = {
       {"partial file", CURLE_PARTIAL_FILE, 12},
-      {"timeout", CURLE_OPERATION_TIMEDOUT, 6},
+      {"stall (time-out): a second one ends the run", CURLE_OPERATION_TIMEDOUT, 2},
       {"own result", -998, 6},
   };
   for (const auto& c : cases) {

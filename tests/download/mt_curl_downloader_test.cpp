@@ -192,9 +192,16 @@ TEST_F(MTCurlDownloaderTest, DigestOutcomes) {
     SCOPED_TRACE(c.digest);
     Reset();
     const auto info = m_Server.Configure(std::string(R"({"size": 300000, "digest": ")") + c.digest + "\"}");
+    LogCapture log;
+    const std::wstring retried = L"finish recv, md5 chaek failed retry once.";
+    const std::wstring failed = L"finish recv, md5 chaek failed and retry failed.";
+    const size_t retriedBefore = LogCapture::Count(retried), failedBefore = LogCapture::Count(failed);
     EXPECT_EQ(Download(), c.expected);
     Sleep(600);  // no further run follows
     EXPECT_EQ(m_Recorder->Reports().size(), c.expected.size());
+    const size_t mismatchRuns = c.expected.back().code == DL_CODE_FAIL ? 1 : 0;
+    EXPECT_EQ(LogCapture::Count(retried) - retriedBefore, mismatchRuns);
+    EXPECT_EQ(LogCapture::Count(failed) - failedBefore, mismatchRuns);
     EXPECT_EQ(FileRanges(info), std::vector<std::string>(c.fileGets, "bytes=0-299999"));
     EXPECT_EQ(FileExists(Destination()), c.expected.back().code == DL_CODE_SUCCESS);
     EXPECT_FALSE(FileExists(PartFile(0)));

@@ -169,6 +169,39 @@ TEST_F(CWinDownloaderTest, DestructionStopsASlowDownloadPromptly) {
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
   EXPECT_TRUE(m_Recorder.StaysQuietFor(std::chrono::milliseconds(500)));
   EXPECT_EQ(m_Recorder.Reports(), (std::vector<Report>{kStart}));
+  // Like the other downloaders, it leaves no partial file behind.
+  EXPECT_EQ(GetFileAttributesW(Destination().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The service answers S_OK for an error page and for an empty body; neither
+// is a package, and nothing of them stays at the destination.
+TEST_F(CWinDownloaderTest, ErrorStatusAndEmptyBodyAreFailedAttempts) {
+  struct Case {
+    const char* name;
+    const char* config;
+    const wchar_t* judged;  // the status the attempts were judged with
+  };
+  const Case cases[] = {
+      {"404 with an error page", R"({"size": 300000, "get_status": 404})", L"HTTP status 404"},
+      {"200 with an empty body", R"({"size": 0})", L"HTTP status 200"},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    const size_t judgedBefore = LogCapture::Count(c.judged);
+    DownloadServer server;
+    const auto info = server.Configure(c.config);
+    DownloadRecorder recorder;
+    CWinDownloader downloader(recorder.Callback(), server.PackageUrl(), Destination());
+    downloader.Start();
+    ASSERT_TRUE(recorder.WaitForEnd()) << c.name;
+    EXPECT_EQ(recorder.Reports(), (std::vector<Report>{kStart,
+                                                       {DL_CODE_FAIL, static_cast<double>(INET_E_DOWNLOAD_FAILURE),
+                                                        kSystem}}))
+        << c.name;
+    EXPECT_EQ(server.FileGets(info["final_path"].asString()).size(), 3u) << c.name;
+    EXPECT_EQ(GetFileAttributesW(Destination().c_str()), INVALID_FILE_ATTRIBUTES) << c.name;
+    EXPECT_EQ(LogCapture::Count(c.judged) - judgedBefore, 3u) << c.name;
+  }
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ object (every key optional; a configure call resets what it does not name):
   stall_after    bytes of a GET body after which the server stalls...
   stall_seconds  ...this long (default 3600, ended early by shutdown)
   stall_times    how many GETs stall (default: all)
+  silent         list of methods ("HEAD", "GET") whose requests of the package
+                 path and the file are read and never answered (the
+                 connection stays open until shutdown)
   extra_bytes    a range answer carries this many bytes past the range end
   rate           limit each GET body to about this many bytes per second
   range_rules    list of per-range behaviours for GETs of the file: each an
@@ -187,6 +190,12 @@ class DownloadHandler(loopback.LoopbackHandler):
         path = self.path.split("?", 1)[0]
         cfg = STATE.cfg
         final = STATE.final_path()
+        if path in (cfg.get("package_path", "/software/340"), final) and self.command in cfg.get("silent", []):
+            self.record(0)
+            while not STATE.stopping.wait(0.5):
+                self.server.touch()
+            self.close_connection = True
+            return True
         if path == cfg.get("package_path", "/software/340"):
             status = self.fail_status(with_body)
             if status:
