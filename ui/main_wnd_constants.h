@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include "install/install_checks.h"
+#include "tracking/installer_tracking.h"
+
 namespace MainWndNames {
 
 inline constexpr wchar_t kLayout[] = L"MainWnd.xml";
@@ -65,12 +68,10 @@ inline constexpr wchar_t kNetworkTip[] = L"NetworkTipWnd.xml";
 // Icon group of the executable.
 inline constexpr int kIconResource = 145;
 
-// Processes that keep an installation from starting.
-inline constexpr wchar_t kProductExe[] = L"RezuvOvozuzave.exe";
-inline constexpr wchar_t kUninstallerCopyExe[] = L"TovrelRezuvOvozuzave_un_asa.exe";
-// The product's own subfolder under a chosen parent folder.
-inline constexpr wchar_t kProductFolder[] = L"TovrelRezuvOvozuzave";
-inline constexpr wchar_t kAdminBaseFolder[] = L"\\volen";
+using InstallChecks::kAdminBaseFolder;
+using InstallChecks::kProductExe;
+using InstallChecks::kProductFolder;
+using InstallChecks::kUninstallerCopyExe;
 
 // The product's web site.
 inline constexpr wchar_t kTermsUrl[] = L"https://www.volensoft.com/terms";
@@ -85,9 +86,8 @@ inline constexpr UINT kMsgDownloaderStarted = WM_USER + 200;
 inline constexpr UINT kTopShowTimer = 10;
 inline constexpr UINT kFinishCloseTimer = 11;
 
-// Free space an installation needs, in GiB, and the size of one.
-inline constexpr double kRequiredFreeGiB = 1.0;
-inline constexpr double kBytesPerGiB = 1073741824.0;
+using InstallChecks::kBytesPerGiB;
+using InstallChecks::kRequiredFreeGiB;
 
 // Language text of the low-disk-space message.
 inline constexpr int kLowSpaceTextId = 104;
@@ -114,11 +114,11 @@ inline constexpr wchar_t kClickInstall[] = L"立即安装";
 inline constexpr wchar_t kClickCustom[] = L"自定义安装";
 inline constexpr wchar_t kClickCustomInstall[] = L"自定义安装_立即安装";
 inline constexpr wchar_t kClickOpenProduct[] = L"立即体验";
-inline constexpr wchar_t kTaskDownloaderStarted[] = L"下载器启动";
-inline constexpr wchar_t kTaskDownloadBegins[] = L"开始下载大包";
-inline constexpr wchar_t kTaskDownloadDone[] = L"大包下载完毕";
-inline constexpr wchar_t kTaskDownloadFailure[] = L"下载失败原因";
-inline constexpr wchar_t kTaskInstallFailure[] = L"安装失败原因";
-inline constexpr wchar_t kTaskInstalled[] = L"安装成功";
+inline constexpr const wchar_t* kTaskDownloaderStarted = TrackingTask::kDownloaderStarted;
+inline constexpr const wchar_t* kTaskDownloadBegins = TrackingTask::kDownloadBegins;
+inline constexpr const wchar_t* kTaskDownloadDone = TrackingTask::kDownloadDone;
+inline constexpr const wchar_t* kTaskDownloadFailure = TrackingTask::kDownloadFailure;
+inline constexpr const wchar_t* kTaskInstallFailure = TrackingTask::kInstallFailure;
+inline constexpr const wchar_t* kTaskInstalled = TrackingTask::kInstalled;
 
 }  // namespace MainWndText

@@ -4,13 +4,12 @@
 // product.
 #include <windows.h>
 
-#include <cmath>
 #include <utility>
 
 #include "settings/installer_config.h"
 #include "tracking/installer_tracking.h"
-#include "base/scoped_handle.h"
 #include "download/download_codes.h"
+#include "install/install_checks.h"
 #include "install/install_codes.h"
 #include "install/installation_record.h"
 #include "ui/main_wnd.h"
@@ -35,25 +34,7 @@ std::uint32_t ToDelay(double value) {
   return static_cast<std::uint32_t>(value);
 }
 
-long ToCode(double value) {
-  if (!std::isfinite(value)) return 0;
-  if (value >= 2147483647.0) return 2147483647L;
-  if (value <= -2147483648.0) return -2147483647L - 1;
-  return static_cast<long>(value);
-}
-
-// The package could not have created a usable folder when the write test
-// fails: a file at the package path that will not go away, or one that
-// cannot be created there.
-bool PackagePathWritable(const std::wstring& path) {
-  if (Utils::IsExistingFile(path) && !::DeleteFileW(path.c_str())) return false;
-  Utils::ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsValid()) return false;
-  file.Reset();
-  ::DeleteFileW(path.c_str());
-  return true;
-}
+using InstallChecks::ToCode;
 
 }  // namespace
 
@@ -228,7 +209,7 @@ void CMainWnd::OnRemovalFailure() {
 void CMainWnd::ReportDownloadFailure(const PipelineEventRecord& record) {
   const std::wstring package = m_Pipeline ? m_Pipeline->GetPackagePath() : std::wstring();
   const Utils::NetworkCheckResult network = m_Services.CheckNetwork ? m_Services.CheckNetwork() : 0;
-  const bool writable = PackagePathWritable(package);
+  const bool writable = InstallChecks::PackagePathWritable(package);
   const double freeGiB = static_cast<double>(FreeBytesOn(package)) / kBytesPerGiB;
   SendTask(kTaskDownloadFailure,
            InstallProgress::DownloadFailureReason(ToCode(record.Value), record.Text, freeGiB, writable, network));
