@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""Unattended installations of the real installer under Wine.
+
+Every run is the real executable with "/S" against the loopback download
+server serving the fake package (whose script comes from
+TOVREL_FAKE_PACKAGE_SCRIPT, which the installer passes on). Each run's exit
+code, installation record and log file are checked; while the slow first run
+downloads, a second copy must end at once with -1, and no visible window may
+exist on the session's display at any time. Drive D: is a scratch folder
+mapped into the prefix; the installation record is removed before and after.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+RECORD_KEY = r"HKCU\Software\VolenSoft\Tovrel Rezuv Ovozuzave"
+# The exit codes README.md documents.
+OK, ANOTHER_COPY, INVALID_FOLDER, DOWNLOAD_FAILED, REJECTED, REMOVAL_FAILED, PACKAGE_FAILED, BAD_COMMAND_LINE = (
+    0, 255, 71, 74, 75, 76, 77, 78)
+STAMP = re.compile(r"^<P\d{5}><T\d{5,}><\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}>\(")
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
+class Session:
+    def __init__(self, args, scratch):
+        self.run = [os.path.join(args.source, "tools/wine/run.sh"), "--prefix", args.prefix]
+        self.scratch = scratch
+        self.exe = os.path.join(scratch, "TovrelRezuvOvozuzaveSetup.exe")
+        shutil.copy(args.exe, self.exe)
+        # No usage events leave the machine from a test run.
+        with open(os.path.join(scratch, "VolenInstallerConfig.ini"), "w") as settings:
+            settings.write("[Install]\r\nIsEnableAppBeacon=false\r\nIsCheckNet=false\r\n")
+        self.exe_windows = "Z:" + self.exe.replace("/", "\\")
+        self.script = os.path.join(scratch, "package.script")
+
+    def wine(self, *command):
+        return subprocess.run(self.run + list(command), capture_output=True, text=True)
+
+    def record(self):
+        out = self.wine("reg", "query", RECORD_KEY, "/v", "InstallPath").stdout
+        for line in out.splitlines():
+            if "InstallPath" in line and "REG_SZ" in line:
+                return line.split("REG_SZ", 1)[1].strip()
+        return None
+
+    def clear_record(self):
+        self.wine("reg", "delete", RECORD_KEY, "/f")
+
+    def start(self, arguments, package_script=None, uninstaller_script=None):
+        """The installer with this command-line tail (a string: "/D=" takes the rest whole).
+        The package script stays as it is without a new one (a run may still be using it)."""
+        if package_script is not None:
+            with open(self.script, "w") as script:
+                script.write(package_script)
+        env = dict(os.environ, TOVREL_FAKE_PACKAGE_SCRIPT="Z:" + self.script.replace("/", "\\"))
+        if uninstaller_script is not None:
+            path = os.path.join(self.scratch, "uninstaller.script")
+            with open(path, "w") as script:
+                script.write(uninstaller_script)
+            env["TOVREL_FAKE_UNINSTALLER_SCRIPT"] = "Z:" + path.replace("/", "\\")
+        # wine joins its arguments back into one command line; a single
+        # argument with spaces would be quoted, so the tail is split here and
+        # "/D=" with its spaces is rejoined by the installer's own reading.
+        return subprocess.Popen(self.run + [self.exe_windows] + arguments.split(" "), env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def install(self, arguments, package_script=None, timeout=120, uninstaller_script=None):
+        process = self.start(arguments, package_script, uninstaller_script)
+        try:
+            return process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            return None
+
+
+def visible_windows():
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True, text=True)
+    return out.stdout.split()
+
+
+def read_log(path):
+    if not os.path.exists(path):
+        return []
+    with open(path, "rb") as log:
+        return log.read().decode("utf-8").splitlines()
+
+
+def configure(base, **options):
+    data = json.dumps(options).encode()
+    urllib.request.urlopen(urllib.request.Request(base + "/__control/configure", data=data,
+                                                  headers={"Content-Type": "application/json"}))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--fake-package", required=True)
+    args = parser.parse_args()
+
+    scratch = tempfile.mkdtemp(prefix="tovrel-silent-")
+    d_root = os.path.join(scratch, "d")
+    os.makedirs(d_root)
+    drive = os.path.join(args.prefix, "dosdevices", "d:")
+    saved_drive = None
+    if os.path.lexists(drive):
+        saved_drive = os.readlink(drive) if os.path.islink(drive) else None
+        os.remove(drive)
+    os.symlink(d_root, drive)
+    session = Session(args, scratch)
+    package = os.path.abspath(args.fake_package)
+    log = os.path.join(d_root, "silent.log")
+    port_file = os.path.join(scratch, "port")
+    server = subprocess.Popen([sys.executable, os.path.join(args.source, "tests/servers/download_server.py"),
+                               "--port-file", port_file])
+    base = None
+    try:
+        while not os.path.exists(port_file) or not open(port_file).read().strip():
+            time.sleep(0.1)
+        base = "http://127.0.0.1:%d" % int(open(port_file).read().strip())
+        url = "-downloadurl=" + base + "/software/340"
+        session.clear_record()
+        product = os.path.join(d_root, "Apps Dir", "Tovrel")
+        calls = os.path.join(scratch, "package-calls.txt")
+        # The built-in package's steps, with its command line recorded.
+        recording = ("record Z:%s\n" % calls.replace("/", "\\") +
+                     "copyself TovrelRezuvOvozuzave.exe\ncopyself uninst.ep\nline InstPath=${TARGET}\n"
+                     "line UninstEp=${TARGET}\\\\uninst.ep\nline State=Success\n")
+
+        # A bad command line ends before anything happens, with a log line.
+        for tail, what in (("/S -log=D:\\silent.log /X", "an unknown switch"),
+                           ("/S -log=D:\\silent.log /D=Apps\\Tovrel", "a relative /D= folder")):
+            code = session.install(tail, timeout=60)
+            check(code == BAD_COMMAND_LINE, "%s ends with %d (got %s)" % (what, BAD_COMMAND_LINE, code))
+        lines = read_log(log)
+        check(sum("bad command line" in line for line in lines) == 2,
+              "both bad command lines are logged, appended to one file")
+        check(lines and all(STAMP.match(line) for line in lines), "every log line carries the debugger-line stamp")
+        check(session.record() is None, "a bad command line records nothing")
+
+        # Success into a folder with spaces, slow enough to try a second copy meanwhile.
+        configure(base, file=package, rate=300000)
+        first = session.start("/S " + url + " -log=D:\\silent.log /D=D:\\Apps Dir\\Tovrel", recording)
+        time.sleep(3.0)
+        second = session.install("/S " + url, timeout=60)
+        check(second == ANOTHER_COPY, "a second copy meanwhile ends with -1 (got %s)" % second)
+        windows = []
+        while first.poll() is None:
+            windows += visible_windows()
+            time.sleep(0.5)
+        check(first.returncode == OK, "the silent installation ends with 0 (got %s)" % first.returncode)
+        check(not windows, "no window is shown during a silent run (saw %s)" % sorted(set(windows)))
+        check(session.record() == "D:\\Apps Dir\\Tovrel",
+              "the installation is recorded in D:\\Apps Dir\\Tovrel (got %r)" % session.record())
+        check(os.path.isfile(os.path.join(product, "set.ini")), "set.ini is written in the product folder")
+        check(os.path.isfile(os.path.join(product, "TovrelRezuvOvozuzave.exe")), "the package installed into it")
+        lines = read_log(log)
+        check(any("installing into \"D:\\Apps Dir\\Tovrel\"" in line for line in lines),
+              "the log names the folder")
+        check(any("exit code 0" in line for line in lines), "the log ends with the exit code")
+
+        # Reinstall over the recorded installation: no "/D=", the recorded folder.
+        configure(base, file=package)
+        code = session.install("/S " + url + " -log=D:\\reinstall.log", recording)
+        check(code == OK, "a reinstall over the recorded installation ends with 0 (got %s)" % code)
+        lines = read_log(os.path.join(d_root, "reinstall.log"))
+        check(any("installing into \"D:\\Apps Dir\\Tovrel\"" in line for line in lines),
+              "the reinstall goes to the recorded folder")
+        runs = open(calls, encoding="utf-8").read().splitlines() if os.path.exists(calls) else []
+        check(len(runs) == 2 and runs[-1].endswith("/D=D:\\Apps Dir\\Tovrel"),
+              "the reinstall runs the package for the recorded folder (calls %r)" % runs)
+        check(any("UNIST_CODE_SUCCESS" in line for line in lines),
+              "the reinstall removes the recorded version first")
+        # An old version whose removal fails keeps its record, and nothing is installed.
+        code = session.install("/S " + url, recording, uninstaller_script="line State=Fail\n")
+        check(code == REMOVAL_FAILED, "a failed removal ends with %d (got %s)" % (REMOVAL_FAILED, code))
+        runs = open(calls, encoding="utf-8").read().splitlines()
+        check(len(runs) == 2, "after a failed removal the package does not run")
+        session.clear_record()
+
+        cases = [
+            ("a package that fails", {"file": package}, "line State=Fail\nexit 1\n",
+             "/S " + url + " /D=D:\\Failing", PACKAGE_FAILED),
+            ("a folder that cannot be created", {"file": package}, "",
+             "/S " + url + " /D=D:\\a<b>\\Tovrel", INVALID_FOLDER),
+            ("a download that fails", {"file": package, "status": 404}, "",
+             "/S " + url + " /D=D:\\NoDownload", DOWNLOAD_FAILED),
+            ("a package whose digest differs", {"file": package, "digest": "wrong"}, "",
+             "/S " + url + " /D=D:\\WrongDigest", REJECTED),
+        ]
+        for what, server_options, script, tail, expected in cases:
+            configure(base, **server_options)
+            code = session.install(tail + "", script)
+            check(code == expected, "%s ends with %d (got %s)" % (what, expected, code))
+            check(session.record() is None, "%s records nothing" % what)
+    finally:
+        session.clear_record()
+        if base:
+            try:
+                urllib.request.urlopen(base + "/__control/shutdown", timeout=5)
+            except Exception:
+                pass
+        server.terminate()
+        server.wait()
+        os.remove(drive)
+        if saved_drive:
+            os.symlink(saved_drive, drive)
+        shutil.rmtree(scratch, ignore_errors=True)
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
