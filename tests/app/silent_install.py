@@ -22,8 +22,8 @@ import urllib.request
 
 RECORD_KEY = r"HKCU\Software\VolenSoft\Tovrel Rezuv Ovozuzave"
 # The exit codes README.md documents.
-OK, ANOTHER_COPY, INVALID_FOLDER, DOWNLOAD_FAILED, REJECTED, REMOVAL_FAILED, PACKAGE_FAILED, BAD_COMMAND_LINE = (
-    0, 255, 71, 74, 75, 76, 77, 78)
+OK, ANOTHER_COPY, PRODUCT_RUNNING, INVALID_FOLDER, DOWNLOAD_FAILED, REJECTED, REMOVAL_FAILED, PACKAGE_FAILED, BAD_COMMAND_LINE = (
+    0, 255, 70, 71, 74, 75, 76, 77, 78)
 STAMP = re.compile(r"^<P\d{5}><T\d{5,}><\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}>\(")
 
 failures = []
@@ -86,6 +86,20 @@ class Session:
             process.kill()
             process.wait()
             return None
+
+
+def start_product(session, fake_package):
+    """A process named like the product (the fake package, waiting) until it is killed."""
+    product = os.path.join(session.scratch, "RezuvOvozuzave.exe")
+    shutil.copy(fake_package, product)
+    script = os.path.join(session.scratch, "product.script")
+    with open(script, "w") as text:
+        text.write("sleep 60000\n")
+    env = dict(os.environ, TOVREL_FAKE_PACKAGE_SCRIPT="Z:" + script.replace("/", "\\"))
+    process = subprocess.Popen(session.run + ["Z:" + product.replace("/", "\\"), "/S"], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(2.0)
+    return process
 
 
 def visible_windows():
@@ -204,6 +218,16 @@ def main():
             ("a package whose digest differs", {"file": package, "digest": "wrong"}, "",
              "/S " + url + " /D=D:\\WrongDigest", REJECTED),
         ]
+        # The product running: nothing is touched.
+        product_process = start_product(session, package)
+        try:
+            code = session.install("/S " + url + " /D=D:\\WhileRunning")
+        finally:
+            product_process.kill()
+            product_process.wait()
+        check(code == PRODUCT_RUNNING, "the product running ends with %d (got %s)" % (PRODUCT_RUNNING, code))
+        check(not os.path.exists(os.path.join(d_root, "WhileRunning")), "the product running creates no folder")
+
         for what, server_options, script, tail, expected in cases:
             configure(base, **server_options)
             code = session.install(tail + "", script)
