@@ -423,7 +423,7 @@ void CMainWnd::OnTimer(SkinUI::Notification& notification) {
 void CMainWnd::OnDownloaderStartedMessage() {
   if (m_DownloaderStartedSent) return;
   m_DownloaderStartedSent = true;
-  SendTask(kTaskDownloaderStarted);
+  SendTask(TrackingTask::kDownloaderStarted);
 }
 
 LRESULT CMainWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include "install/install_checks.h"
-#include "tracking/installer_tracking.h"
 
 namespace MainWndNames {
 
@@ -109,16 +108,10 @@ inline constexpr wchar_t kProgressReset[] = L"正在安装中:0%，请稍候..."
 inline constexpr wchar_t kWritable[] = L"可读";
 inline constexpr wchar_t kNotWritable[] = L"无权限";
 
-// Tracking names.
+// Click names; the task event names are TrackingTask's.
 inline constexpr wchar_t kClickInstall[] = L"立即安装";
 inline constexpr wchar_t kClickCustom[] = L"自定义安装";
 inline constexpr wchar_t kClickCustomInstall[] = L"自定义安装_立即安装";
 inline constexpr wchar_t kClickOpenProduct[] = L"立即体验";
-inline constexpr const wchar_t* kTaskDownloaderStarted = TrackingTask::kDownloaderStarted;
-inline constexpr const wchar_t* kTaskDownloadBegins = TrackingTask::kDownloadBegins;
-inline constexpr const wchar_t* kTaskDownloadDone = TrackingTask::kDownloadDone;
-inline constexpr const wchar_t* kTaskDownloadFailure = TrackingTask::kDownloadFailure;
-inline constexpr const wchar_t* kTaskInstallFailure = TrackingTask::kInstallFailure;
-inline constexpr const wchar_t* kTaskInstalled = TrackingTask::kInstalled;
 
 }  // namespace MainWndText

@@ -44,11 +44,11 @@ void CMainWnd::HandlePipelineEvent(const PipelineEventRecord& record) {
       if (!m_DownloaderStartedSent) {
         m_DownloaderStartedSent = true;
         m_AbValue = InstallerConfig.AbValue;
-        SendTask(kTaskDownloaderStarted);
+        SendTask(TrackingTask::kDownloaderStarted);
       }
       m_DownloadStartTick = m_Services.TickCount();
       m_DownloadStarted = true;
-      SendTask(kTaskDownloadBegins);
+      SendTask(TrackingTask::kDownloadBegins);
       break;
     case DL_CODE_PROGRESS:
       DisplayProgress(InstallProgress::DownloadPercent(record.Value, InstallerConfig.DownloadScale));
@@ -56,7 +56,7 @@ void CMainWnd::HandlePipelineEvent(const PipelineEventRecord& record) {
     case DL_CODE_SUCCESS: {
       const unsigned seconds =
           m_DownloadStarted ? InstallProgress::ElapsedSeconds(m_DownloadStartTick, m_Services.TickCount()) : 0;
-      SendTask(kTaskDownloadDone, std::wstring(), static_cast<float>(seconds));
+      SendTask(TrackingTask::kDownloadDone, std::wstring(), static_cast<float>(seconds));
       break;
     }
     case DL_CODE_FAIL:
@@ -125,7 +125,7 @@ void CMainWnd::OnInstallProgress(double value) {
 }
 
 void CMainWnd::OnInstallSuccess() {
-  SendTask(kTaskInstalled);
+  SendTask(TrackingTask::kInstalled);
   if (m_InstallPrg) {
     m_InstallPrg->SetValue(100);
     const std::wstring& folder = SkinUI::GetResourceFolder();
@@ -211,11 +211,11 @@ void CMainWnd::ReportDownloadFailure(const PipelineEventRecord& record) {
   const Utils::NetworkCheckResult network = m_Services.CheckNetwork ? m_Services.CheckNetwork() : 0;
   const bool writable = InstallChecks::PackagePathWritable(package);
   const double freeGiB = static_cast<double>(FreeBytesOn(package)) / kBytesPerGiB;
-  SendTask(kTaskDownloadFailure,
+  SendTask(TrackingTask::kDownloadFailure,
            InstallProgress::DownloadFailureReason(ToCode(record.Value), record.Text, freeGiB, writable, network));
 }
 
 void CMainWnd::ReportFailureReason(const PipelineEventRecord& record, FailureKind kind) {
-  SendTask(kind == FailureKind::Download ? kTaskDownloadFailure : kTaskInstallFailure,
+  SendTask(kind == FailureKind::Download ? TrackingTask::kDownloadFailure : TrackingTask::kInstallFailure,
            InstallProgress::FailureReason(ToCode(record.Value), record.Text));
 }

@@ -9,56 +9,28 @@ downloads, a second copy must end at once with -1, and no visible window may
 exist on the session's display at any time. Drive D: is a scratch folder
 mapped into the prefix; the installation record is removed before and after.
 """
-import argparse
-import json
 import os
 import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
-import urllib.request
 
-RECORD_KEY = r"HKCU\Software\VolenSoft\Tovrel Rezuv Ovozuzave"
-# The exit codes README.md documents.
-OK, ANOTHER_COPY, PRODUCT_RUNNING, INVALID_FOLDER, DOWNLOAD_FAILED, REJECTED, REMOVAL_FAILED, PACKAGE_FAILED, BAD_COMMAND_LINE = (
-    0, 255, 70, 71, 74, 75, 76, 77, 78)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from installer_sandbox import InstallerSandbox, check, parse_arguments, report, windows_path  # noqa: E402
+
+# The exit codes README.md documents (-1 reaches the host as 255).
+OK, ANOTHER_COPY, PRODUCT_RUNNING, INVALID_FOLDER, DOWNLOAD_FAILED, REJECTED, REMOVAL_FAILED, PACKAGE_FAILED, \
+    BAD_COMMAND_LINE = (0, 255, 70, 71, 74, 75, 76, 77, 78)
 STAMP = re.compile(r"^<P\d{5}><T\d{5,}><\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}>\(")
 
-failures = []
 
+class Runs:
+    """Silent runs of the sandbox's installer with scripted fakes."""
 
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
-class Session:
-    def __init__(self, args, scratch):
-        self.run = [os.path.join(args.source, "tools/wine/run.sh"), "--prefix", args.prefix]
-        self.scratch = scratch
-        self.exe = os.path.join(scratch, "TovrelRezuvOvozuzaveSetup.exe")
-        shutil.copy(args.exe, self.exe)
-        # No usage events leave the machine from a test run.
-        with open(os.path.join(scratch, "VolenInstallerConfig.ini"), "w") as settings:
-            settings.write("[Install]\r\nIsEnableAppBeacon=false\r\nIsCheckNet=false\r\n")
-        self.exe_windows = "Z:" + self.exe.replace("/", "\\")
-        self.script = os.path.join(scratch, "package.script")
-
-    def wine(self, *command):
-        return subprocess.run(self.run + list(command), capture_output=True, text=True)
-
-    def record(self):
-        out = self.wine("reg", "query", RECORD_KEY, "/v", "InstallPath").stdout
-        for line in out.splitlines():
-            if "InstallPath" in line and "REG_SZ" in line:
-                return line.split("REG_SZ", 1)[1].strip()
-        return None
-
-    def clear_record(self):
-        self.wine("reg", "delete", RECORD_KEY, "/f")
+    def __init__(self, sandbox):
+        self.sandbox = sandbox
+        self.script = os.path.join(sandbox.scratch, "package.script")
 
     def start(self, arguments, package_script=None, uninstaller_script=None):
         """The installer with this command-line tail (a string: "/D=" takes the rest whole).
@@ -66,16 +38,16 @@ class Session:
         if package_script is not None:
             with open(self.script, "w") as script:
                 script.write(package_script)
-        env = dict(os.environ, TOVREL_FAKE_PACKAGE_SCRIPT="Z:" + self.script.replace("/", "\\"))
+        env = dict(os.environ, TOVREL_FAKE_PACKAGE_SCRIPT=windows_path(self.script))
         if uninstaller_script is not None:
-            path = os.path.join(self.scratch, "uninstaller.script")
+            path = os.path.join(self.sandbox.scratch, "uninstaller.script")
             with open(path, "w") as script:
                 script.write(uninstaller_script)
-            env["TOVREL_FAKE_UNINSTALLER_SCRIPT"] = "Z:" + path.replace("/", "\\")
+            env["TOVREL_FAKE_UNINSTALLER_SCRIPT"] = windows_path(path)
         # wine joins its arguments back into one command line; a single
         # argument with spaces would be quoted, so the tail is split here and
         # "/D=" with its spaces is rejoined by the installer's own reading.
-        return subprocess.Popen(self.run + [self.exe_windows] + arguments.split(" "), env=env,
+        return subprocess.Popen(self.sandbox.run + [self.sandbox.exe_windows] + arguments.split(" "), env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def install(self, arguments, package_script=None, timeout=120, uninstaller_script=None):
@@ -88,15 +60,15 @@ class Session:
             return None
 
 
-def start_product(session, fake_package):
+def start_product(sandbox, fake_package):
     """A process named like the product (the fake package, waiting) until it is killed."""
-    product = os.path.join(session.scratch, "RezuvOvozuzave.exe")
+    product = os.path.join(sandbox.scratch, "RezuvOvozuzave.exe")
     shutil.copy(fake_package, product)
-    script = os.path.join(session.scratch, "product.script")
+    script = os.path.join(sandbox.scratch, "product.script")
     with open(script, "w") as text:
         text.write("sleep 60000\n")
-    env = dict(os.environ, TOVREL_FAKE_PACKAGE_SCRIPT="Z:" + script.replace("/", "\\"))
-    process = subprocess.Popen(session.run + ["Z:" + product.replace("/", "\\"), "/S"], env=env,
+    env = dict(os.environ, TOVREL_FAKE_PACKAGE_SCRIPT=windows_path(script))
+    process = subprocess.Popen(sandbox.run + [windows_path(product), "/S"], env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(2.0)
     return process
@@ -114,65 +86,37 @@ def read_log(path):
         return log.read().decode("utf-8").splitlines()
 
 
-def configure(base, **options):
-    data = json.dumps(options).encode()
-    urllib.request.urlopen(urllib.request.Request(base + "/__control/configure", data=data,
-                                                  headers={"Content-Type": "application/json"}))
-
-
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--prefix", required=True)
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--fake-package", required=True)
-    args = parser.parse_args()
-
-    scratch = tempfile.mkdtemp(prefix="tovrel-silent-")
-    d_root = os.path.join(scratch, "d")
-    os.makedirs(d_root)
-    drive = os.path.join(args.prefix, "dosdevices", "d:")
-    saved_drive = None
-    if os.path.lexists(drive):
-        saved_drive = os.readlink(drive) if os.path.islink(drive) else None
-        os.remove(drive)
-    os.symlink(d_root, drive)
-    session = Session(args, scratch)
+    args = parse_arguments()
     package = os.path.abspath(args.fake_package)
-    log = os.path.join(d_root, "silent.log")
-    port_file = os.path.join(scratch, "port")
-    server = subprocess.Popen([sys.executable, os.path.join(args.source, "tests/servers/download_server.py"),
-                               "--port-file", port_file])
-    base = None
-    try:
-        while not os.path.exists(port_file) or not open(port_file).read().strip():
-            time.sleep(0.1)
-        base = "http://127.0.0.1:%d" % int(open(port_file).read().strip())
-        url = "-downloadurl=" + base + "/software/340"
-        session.clear_record()
-        product = os.path.join(d_root, "Apps Dir", "Tovrel")
-        calls = os.path.join(scratch, "package-calls.txt")
+
+    with InstallerSandbox(args.source, args.prefix, args.exe, "silent") as sandbox:
+        runs = Runs(sandbox)
+        log = os.path.join(sandbox.d_root, "silent.log")
+        url = "-downloadurl=" + sandbox.base + "/software/340"
+        product = os.path.join(sandbox.d_root, "Apps Dir", "Tovrel")
+        calls = os.path.join(sandbox.scratch, "package-calls.txt")
         # The built-in package's steps, with its command line recorded.
-        recording = ("record Z:%s\n" % calls.replace("/", "\\") +
+        recording = ("record %s\n" % windows_path(calls) +
                      "copyself TovrelRezuvOvozuzave.exe\ncopyself uninst.ep\nline InstPath=${TARGET}\n"
                      "line UninstEp=${TARGET}\\\\uninst.ep\nline State=Success\n")
 
         # A bad command line ends before anything happens, with a log line.
         for tail, what in (("/S -log=D:\\silent.log /X", "an unknown switch"),
                            ("/S -log=D:\\silent.log /D=Apps\\Tovrel", "a relative /D= folder")):
-            code = session.install(tail, timeout=60)
+            code = runs.install(tail, timeout=60)
             check(code == BAD_COMMAND_LINE, "%s ends with %d (got %s)" % (what, BAD_COMMAND_LINE, code))
         lines = read_log(log)
         check(sum("bad command line" in line for line in lines) == 2,
               "both bad command lines are logged, appended to one file")
         check(lines and all(STAMP.match(line) for line in lines), "every log line carries the debugger-line stamp")
-        check(session.record() is None, "a bad command line records nothing")
+        check(sandbox.record() is None, "a bad command line records nothing")
 
         # Success into a folder with spaces, slow enough to try a second copy meanwhile.
-        configure(base, file=package, rate=300000)
-        first = session.start("/S " + url + " -log=D:\\silent.log /D=D:\\Apps Dir\\Tovrel", recording)
+        sandbox.configure(file=package, rate=300000)
+        first = runs.start("/S " + url + " -log=D:\\silent.log /D=D:\\Apps Dir\\Tovrel", recording)
         time.sleep(3.0)
-        second = session.install("/S " + url, timeout=60)
+        second = runs.install("/S " + url, timeout=60)
         check(second == ANOTHER_COPY, "a second copy meanwhile ends with -1 (got %s)" % second)
         windows = []
         while first.poll() is None:
@@ -180,8 +124,8 @@ def main():
             time.sleep(0.5)
         check(first.returncode == OK, "the silent installation ends with 0 (got %s)" % first.returncode)
         check(not windows, "no window is shown during a silent run (saw %s)" % sorted(set(windows)))
-        check(session.record() == "D:\\Apps Dir\\Tovrel",
-              "the installation is recorded in D:\\Apps Dir\\Tovrel (got %r)" % session.record())
+        check(sandbox.record() == "D:\\Apps Dir\\Tovrel",
+              "the installation is recorded in D:\\Apps Dir\\Tovrel (got %r)" % sandbox.record())
         check(os.path.isfile(os.path.join(product, "set.ini")), "set.ini is written in the product folder")
         check(os.path.isfile(os.path.join(product, "TovrelRezuvOvozuzave.exe")), "the package installed into it")
         lines = read_log(log)
@@ -190,23 +134,23 @@ def main():
         check(any("exit code 0" in line for line in lines), "the log ends with the exit code")
 
         # Reinstall over the recorded installation: no "/D=", the recorded folder.
-        configure(base, file=package)
-        code = session.install("/S " + url + " -log=D:\\reinstall.log", recording)
+        sandbox.configure(file=package)
+        code = runs.install("/S " + url + " -log=D:\\reinstall.log", recording)
         check(code == OK, "a reinstall over the recorded installation ends with 0 (got %s)" % code)
-        lines = read_log(os.path.join(d_root, "reinstall.log"))
+        lines = read_log(os.path.join(sandbox.d_root, "reinstall.log"))
         check(any("installing into \"D:\\Apps Dir\\Tovrel\"" in line for line in lines),
               "the reinstall goes to the recorded folder")
-        runs = open(calls, encoding="utf-8").read().splitlines() if os.path.exists(calls) else []
-        check(len(runs) == 2 and runs[-1].endswith("/D=D:\\Apps Dir\\Tovrel"),
-              "the reinstall runs the package for the recorded folder (calls %r)" % runs)
+        made = open(calls, encoding="utf-8").read().splitlines() if os.path.exists(calls) else []
+        check(len(made) == 2 and made[-1].endswith("/D=D:\\Apps Dir\\Tovrel"),
+              "the reinstall runs the package for the recorded folder (calls %r)" % made)
         check(any("UNIST_CODE_SUCCESS" in line for line in lines),
               "the reinstall removes the recorded version first")
         # An old version whose removal fails keeps its record, and nothing is installed.
-        code = session.install("/S " + url, recording, uninstaller_script="line State=Fail\n")
+        code = runs.install("/S " + url, recording, uninstaller_script="line State=Fail\n")
         check(code == REMOVAL_FAILED, "a failed removal ends with %d (got %s)" % (REMOVAL_FAILED, code))
-        runs = open(calls, encoding="utf-8").read().splitlines()
-        check(len(runs) == 2, "after a failed removal the package does not run")
-        session.clear_record()
+        made = open(calls, encoding="utf-8").read().splitlines()
+        check(len(made) == 2, "after a failed removal the package does not run")
+        sandbox.clear_record()
 
         cases = [
             ("a package that fails", {"file": package}, "line State=Fail\nexit 1\n",
@@ -219,37 +163,21 @@ def main():
              "/S " + url + " /D=D:\\WrongDigest", REJECTED),
         ]
         # The product running: nothing is touched.
-        product_process = start_product(session, package)
+        product_process = start_product(sandbox, package)
         try:
-            code = session.install("/S " + url + " /D=D:\\WhileRunning")
+            code = runs.install("/S " + url + " /D=D:\\WhileRunning")
         finally:
             product_process.kill()
             product_process.wait()
         check(code == PRODUCT_RUNNING, "the product running ends with %d (got %s)" % (PRODUCT_RUNNING, code))
-        check(not os.path.exists(os.path.join(d_root, "WhileRunning")), "the product running creates no folder")
+        check(not os.path.exists(os.path.join(sandbox.d_root, "WhileRunning")), "the product running creates no folder")
 
         for what, server_options, script, tail, expected in cases:
-            configure(base, **server_options)
-            code = session.install(tail + "", script)
+            sandbox.configure(**server_options)
+            code = runs.install(tail + "", script)
             check(code == expected, "%s ends with %d (got %s)" % (what, expected, code))
-            check(session.record() is None, "%s records nothing" % what)
-    finally:
-        session.clear_record()
-        if base:
-            try:
-                urllib.request.urlopen(base + "/__control/shutdown", timeout=5)
-            except Exception:
-                pass
-        server.terminate()
-        server.wait()
-        os.remove(drive)
-        if saved_drive:
-            os.symlink(saved_drive, drive)
-        shutil.rmtree(scratch, ignore_errors=True)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    return 0
+            check(sandbox.record() is None, "%s records nothing" % what)
+    return report()
 
 
 if __name__ == "__main__":
