@@ -60,10 +60,11 @@ int SilentInstallation::Run() {
 
 int SilentInstallation::CheckAndStart() {
   ReadInstallationRecord(m_RecordedPath, m_PreviousUninstaller);
-  if (InstallChecks::FindProcess(InstallChecks::kUninstallerCopyExe) != 0 ||
-      InstallChecks::FindProcess(InstallChecks::kProductExe) != 0) {
-    LOG_LINE(L"SilentInstallation::Run", L"the product or its uninstaller is running\r\n");
-    return App::kExitProductRunning;
+  for (const wchar_t* blocking : {InstallChecks::kUninstallerCopyExe, InstallChecks::kProductExe}) {
+    if (const DWORD process = InstallChecks::FindProcess(blocking)) {
+      LOG_LINE(L"SilentInstallation::Run", L"%s is running (process %lu)\r\n", blocking, process);
+      return App::kExitProductRunning;
+    }
   }
 
   const InstallChecks::DefaultFolder found = InstallChecks::FindDefaultFolder(m_RecordedPath, m_PreviousUninstaller);
@@ -131,6 +132,8 @@ int SilentInstallation::Handle(const Report& report) {
       }
       m_DownloadStartTick = ::GetTickCount();
       m_DownloadStarted = true;
+      // Each attempt is judged by its own digest check.
+      m_DigestMismatch = false;
       SendTask(TrackingTask::kDownloadBegins);
       break;
     case DL_CODE_SUCCESS: {

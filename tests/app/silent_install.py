@@ -60,17 +60,20 @@ class Runs:
             return None
 
 
-def start_product(sandbox, fake_package):
-    """A process named like the product (the fake package, waiting) until it is killed."""
+def start_product(sandbox, fake_package, seconds):
+    """A process named like the product (the fake package, waiting `seconds`), once it runs."""
     product = os.path.join(sandbox.scratch, "RezuvOvozuzave.exe")
     shutil.copy(fake_package, product)
     script = os.path.join(sandbox.scratch, "product.script")
+    started = os.path.join(sandbox.scratch, "product-started")
     with open(script, "w") as text:
-        text.write("sleep 60000\n")
+        text.write("record %s\nsleep %d\n" % (windows_path(started), seconds * 1000))
     env = dict(os.environ, TOVREL_FAKE_PACKAGE_SCRIPT=windows_path(script))
     process = subprocess.Popen(sandbox.run + [windows_path(product), "/S"], env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(2.0)
+    deadline = time.time() + 60
+    while not os.path.exists(started) and time.time() < deadline and process.poll() is None:
+        time.sleep(0.1)
     return process
 
 
@@ -162,21 +165,23 @@ def main():
             ("a package whose digest differs", {"file": package, "digest": "wrong"}, "",
              "/S " + url + " /D=D:\\WrongDigest", REJECTED),
         ]
-        # The product running: nothing is touched.
-        product_process = start_product(sandbox, package)
-        try:
-            code = runs.install("/S " + url + " /D=D:\\WhileRunning")
-        finally:
-            product_process.kill()
-            product_process.wait()
-        check(code == PRODUCT_RUNNING, "the product running ends with %d (got %s)" % (PRODUCT_RUNNING, code))
-        check(not os.path.exists(os.path.join(sandbox.d_root, "WhileRunning")), "the product running creates no folder")
-
         for what, server_options, script, tail, expected in cases:
             sandbox.configure(**server_options)
             code = runs.install(tail + "", script)
             check(code == expected, "%s ends with %d (got %s)" % (what, expected, code))
             check(sandbox.record() is None, "%s records nothing" % what)
+
+        # The product running: nothing is touched. It ends by itself, so that
+        # no later run can still see it.
+        product_process = start_product(sandbox, package, 10)
+        code = runs.install("/S " + url + " /D=D:\\WhileRunning")
+        check(code == PRODUCT_RUNNING, "the product running ends with %d (got %s)" % (PRODUCT_RUNNING, code))
+        check(not os.path.exists(os.path.join(sandbox.d_root, "WhileRunning")), "the product running creates no folder")
+        try:
+            product_process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            product_process.kill()
+            product_process.wait()
     return report()
 
 
