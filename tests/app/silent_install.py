@@ -167,8 +167,14 @@ def main():
         ]
         for what, server_options, script, tail, expected in cases:
             sandbox.configure(**server_options)
-            code = runs.install(tail + "", script)
+            case_log = os.path.join(sandbox.d_root, "case.log")
+            if os.path.exists(case_log):
+                os.remove(case_log)
+            # "/D=" stays last.
+            code = runs.install(tail.replace(" /D=", " -log=D:\\case.log /D=", 1), script)
             check(code == expected, "%s ends with %d (got %s)" % (what, expected, code))
+            if code != expected:
+                print("\n".join(read_log(case_log)[-12:]))
             check(sandbox.record() is None, "%s records nothing" % what)
 
         # The product running: nothing is touched. It ends by itself, so that
