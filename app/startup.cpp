@@ -5,15 +5,25 @@
 #include "app/crash_filter.h"
 #include "app/dll_search_path.h"
 #include "app/library_versions.h"
+#include "app/silent_install.h"
 #include "app/tracking_reports.h"
 #include "base/debug_log.h"
 #include "base/named_mutex.h"
 #include "base/product_identity.h"
 #include "settings/installer_config.h"
+#include "settings/unattended_options.h"
 #include "tracking/installer_tracking.h"
 
 int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   HardenDllSearchPath();
+  const UnattendedOptions unattended = ParseUnattendedOptions(::GetCommandLineW());
+  if (!unattended.LogPath.empty()) SetDebugLogFile(unattended.LogPath);
+  if (!unattended.Error.empty()) {
+    // Before anything is shown, locked or sent: a deployment tool gets the
+    // code and the log line, never a window.
+    LOG_LINE(L"RunInstaller", L"bad command line: %s\r\n", unattended.Error.c_str());
+    return App::kExitBadCommandLine;
+  }
   ::SetUnhandledExceptionFilter(&CrashFilter);
   ConnectTrackingReports();
 
@@ -33,8 +43,15 @@ int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   if (InstallerConfig.IsEnableAppBeacon) StartTracking();
   ApplyCommandLine();
 
-  std::unique_ptr<MainWindowStep> mainWindow = makeMainWindow ? makeMainWindow() : nullptr;
-  if (mainWindow) mainWindow->Run(instance);
+  int exitCode = App::kExitOk;
+  std::unique_ptr<MainWindowStep> mainWindow;
+  if (unattended.Silent) {
+    // Its pipeline and threads are gone when it returns.
+    exitCode = SilentInstallation(unattended).Run();
+  } else {
+    mainWindow = makeMainWindow ? makeMainWindow() : nullptr;
+    if (mainWindow) mainWindow->Run(instance);
+  }
 
   if (InstallerConfig.IsEnableAppBeacon) StopTracking();
   // The window's pipeline joins its download threads here; libcurl is cleaned
@@ -42,5 +59,5 @@ int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   mainWindow.reset();
   if (curlReady) curl_global_cleanup();
   singleInstance.Release();
-  return App::kExitOk;
+  return exitCode;
 }

@@ -8,9 +8,20 @@
 
 namespace App {
 
-// Exit codes of the installer process.
+// Exit codes of the installer process, one per outcome; the table in
+// README.md lists them. The numbers are stable from release to release and
+// stay clear of the small codes packages and setup programs use themselves.
 constexpr int kExitOk = 0;
 constexpr int kExitAlreadyRunning = -1;
+constexpr int kExitProductRunning = 70;
+constexpr int kExitInvalidFolder = 71;
+constexpr int kExitLowSpace = 72;
+constexpr int kExitNetworkCheckFailed = 73;
+constexpr int kExitDownloadFailed = 74;
+constexpr int kExitPackageRejected = 75;
+constexpr int kExitRemovalFailed = 76;
+constexpr int kExitPackageFailed = 77;
+constexpr int kExitBadCommandLine = 78;
 
 }  // namespace App
 
@@ -30,7 +41,10 @@ using MainWindowFactory = std::unique_ptr<MainWindowStep> (*)();
 // Hardens the library search path, installs the crash filter, connects the
 // lower layers' reports to tracking, initialises
 // libcurl, takes the single-instance lock, starts tracking, applies the
-// command line, runs the main window, and shuts down. Returns the process
-// exit code: 0, or -1 when another installer of the product already runs in
-// this logon session (nothing shown then).
+// command line, runs the main window (or, with "/S", the silent
+// installation), and shuts down. "-log=" opens the log file first thing.
+// Returns the process exit code: -1 when another installer of the product
+// already runs in this logon session, kExitBadCommandLine for a command line
+// that cannot be followed (nothing shown then), the silent installation's
+// code, else 0.
 int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow);

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <limits>
 
 namespace {
@@ -13,6 +14,47 @@ namespace {
 void DebuggerOutputSink(const wchar_t* line) { ::OutputDebugStringW(line); }
 
 std::atomic<DebugLogSink> g_Sink{&DebuggerOutputSink};
+
+// The log file: written under the lock, so that lines of different threads
+// never interleave and the handle is not closed under a writer.
+SRWLOCK g_FileLock = SRWLOCK_INIT;
+HANDLE g_File = INVALID_HANDLE_VALUE;
+std::wstring g_FilePath;
+
+void ReportFileFailure(const wchar_t* what, const std::wstring& path, DWORD error) {
+  const std::wstring line = std::wstring(L"[DebugLog] ") + what + L" \"" + path + L"\" (error " +
+                            std::to_wstring(error) + L"); lines go to the debugger only\r\n";
+  g_Sink.load()(line.c_str());
+}
+
+void WriteToFile(const wchar_t* line) {
+  ::AcquireSRWLockExclusive(&g_FileLock);
+  if (g_File != INVALID_HANDLE_VALUE) {
+    const int length = static_cast<int>(std::wcslen(line));
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, line, length, nullptr, 0, nullptr, nullptr);
+    bool written = size == 0;
+    DWORD error = ERROR_SUCCESS;
+    if (size > 0) {
+      char* bytes = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+      if (bytes) {
+        ::WideCharToMultiByte(CP_UTF8, 0, line, length, bytes, size, nullptr, nullptr);
+        DWORD done = 0;
+        written = ::WriteFile(g_File, bytes, static_cast<DWORD>(size), &done, nullptr) &&
+                  done == static_cast<DWORD>(size);
+        if (!written) error = ::GetLastError();
+        std::free(bytes);
+      } else {
+        written = true;  // an allocation failure drops the line, as DebugLog does
+      }
+    }
+    if (!written) {
+      ReportFileFailure(L"cannot write the log file", g_FilePath, error);
+      ::CloseHandle(g_File);
+      g_File = INVALID_HANDLE_VALUE;
+    }
+  }
+  ::ReleaseSRWLockExclusive(&g_FileLock);
+}
 
 }  // namespace
 
@@ -32,6 +74,28 @@ LogLineStamp CurrentLogLineStamp() {
 
 DebugLogSink SetDebugLogSink(DebugLogSink sink) {
   return g_Sink.exchange(sink ? sink : &DebuggerOutputSink);
+}
+
+bool SetDebugLogFile(const std::wstring& path) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_SUCCESS;
+  if (!path.empty()) {
+    // Append-only access: every write lands at the current end, also when
+    // another run appends to the same file.
+    file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) error = ::GetLastError();
+  }
+  ::AcquireSRWLockExclusive(&g_FileLock);
+  if (g_File != INVALID_HANDLE_VALUE) ::CloseHandle(g_File);
+  g_File = file;
+  g_FilePath = path;
+  ::ReleaseSRWLockExclusive(&g_FileLock);
+  if (!path.empty() && file == INVALID_HANDLE_VALUE) {
+    ReportFileFailure(L"cannot open the log file", path, error);
+    return false;
+  }
+  return true;
 }
 
 void DebugLog(const wchar_t* format, ...) {
@@ -56,6 +120,9 @@ void DebugLog(const wchar_t* format, ...) {
   }
   const int written = ::_vsnwprintf(buffer, capacity - 1, format, args);
   va_end(args);
-  if (written >= 0) g_Sink.load()(buffer);
+  if (written >= 0) {
+    g_Sink.load()(buffer);
+    WriteToFile(buffer);
+  }
   std::free(buffer);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // Diagnostic lines for the installer's developers, written to the debugger
-// output. There is no log file, no level and no buffering: when nobody
-// listens, the lines are lost.
+// output and, when the run names one ("-log="), to a log file. There is no
+// level and no buffering: when nobody listens, the lines are lost.
 //
 // Every line is LogLinePrefix followed by the writer's own message, joined
 // into one format string, and formatted in one DebugLog call:
@@ -12,6 +12,8 @@
 // Arguments (paths, URLs) are always passed as arguments, never spliced into
 // the format, so a "%" in them is printed as it is. Any thread may log at any
 // time; each call yields one debugger string, so lines never interleave.
+
+#include <string>
 
 // Process id, thread id, local date and time, tag, source line. The widths are
 // minimums: a thread id above 99999 keeps all its digits. Formats follow the
@@ -37,6 +39,14 @@ void DebugLog(const wchar_t* format, ...);
 // thread. Returns the previous sink. Passing nullptr restores the default.
 using DebugLogSink = void (*)(const wchar_t* line);
 DebugLogSink SetDebugLogSink(DebugLogSink sink);
+
+// From now on every formatted line also goes, as UTF-8, to the end of the
+// file at `path` (created when missing, appended to otherwise, written
+// through to the system line by line, readable by others meanwhile). A file
+// that cannot be opened, or a later write that fails, is reported once in the
+// debugger output and the lines go on without it. An empty path closes the
+// file. Returns false when the file could not be opened. Any thread.
+bool SetDebugLogFile(const std::wstring& path);
 
 // One log line under `tag` (a wide literal such as L"Utils::Thread::CallBack")
 // with a wide literal message format and its arguments.

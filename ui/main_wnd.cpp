@@ -3,15 +3,12 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
-#include <tlhelp32.h>
 
 #include <utility>
 
 #include "utils/hard_disk_manager.h"
 #include "settings/installer_config.h"
 #include "tracking/installer_tracking.h"
-#include "utils/privileges.h"
-#include "base/scoped_handle.h"
 #include "install/installation_record.h"
 #include "ui/frame_sequence.h"
 #include "ui/language.h"
@@ -44,17 +41,11 @@ T* As(SkinUI::CControlUI* control, const wchar_t* kind) {
   return control ? static_cast<T*>(control->GetInterface(kind)) : nullptr;
 }
 
-// The volume a folder lives on, as the free-space query wants it.
-std::wstring DriveOf(const std::wstring& folder) {
-  if (folder.size() >= 2 && folder[1] == L':') return folder.substr(0, 2) + L"\\";
-  return folder;
-}
-
 }  // namespace
 
 MainWndServices MainWndServices::System() {
   MainWndServices services;
-  services.FindProcess = &CMainWnd::IsProcessRunning;
+  services.FindProcess = &InstallChecks::FindProcess;
   services.FreeBytes = [](const std::wstring& folder) -> std::optional<std::uint64_t> {
     Utils::HardDiskManager disk;
     if (!disk.CheckFreeSpace(folder)) return std::nullopt;
@@ -87,19 +78,6 @@ CMainWnd::~CMainWnd() {
   if (m_NetworkCheck) m_NetworkCheck->Join();
   m_NetworkCheck.reset();
   m_Pipeline.reset();
-}
-
-DWORD CMainWnd::IsProcessRunning(const std::wstring& exeName) {
-  Utils::ScopedHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot.IsValid()) return 0;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof(entry);
-  // The first entry is the system idle process.
-  if (!::Process32FirstW(snapshot.Get(), &entry)) return 0;
-  while (::Process32NextW(snapshot.Get(), &entry)) {
-    if (exeName == entry.szExeFile) return entry.th32ProcessID;
-  }
-  return 0;
 }
 
 void CMainWnd::InitWindow() {
@@ -218,21 +196,10 @@ void CMainWnd::PromptInstalledBefore() {
 }
 
 std::wstring CMainWnd::DefaultInstallFolder() {
-  std::wstring consoleUser;
-  m_ConsoleUserIsAdmin = Utils::GetActiveSessionUserName(consoleUser) && Utils::IsUserAccountAdmin(consoleUser);
-  m_RunningAsAdmin = Utils::IsRunningAsAdmin();
-  if (!m_RecordedPath.empty() && Utils::IsExistingFile(m_PreviousUninstaller)) return m_RecordedPath;
-
-  std::wstring base;
-  wchar_t buffer[MAX_PATH] = {};
-  const DWORD length = ::GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH);
-  if (m_ConsoleUserIsAdmin && m_RunningAsAdmin && length > 0 && length < MAX_PATH) {
-    base = std::wstring(buffer) + kAdminBaseFolder;
-  } else if (::SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_PROGRAM_FILESX86, FALSE) ||
-             ::SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_PROGRAM_FILES, FALSE)) {
-    base = buffer;
-  }
-  return base + L"\\" + kProductFolder;
+  InstallChecks::DefaultFolder found = InstallChecks::FindDefaultFolder(m_RecordedPath, m_PreviousUninstaller);
+  m_ConsoleUserIsAdmin = found.ConsoleUserIsAdmin;
+  m_RunningAsAdmin = found.RunningAsAdmin;
+  return std::move(found.Folder);
 }
 
 bool CMainWnd::IsDefaultInstallFolder(const std::wstring& folder) {
@@ -456,7 +423,7 @@ void CMainWnd::OnTimer(SkinUI::Notification& notification) {
 void CMainWnd::OnDownloaderStartedMessage() {
   if (m_DownloaderStartedSent) return;
   m_DownloaderStartedSent = true;
-  SendTask(kTaskDownloaderStarted);
+  SendTask(TrackingTask::kDownloaderStarted);
 }
 
 LRESULT CMainWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -490,7 +457,7 @@ void CMainWnd::DiscardQueuedEvents() {
 
 std::uint64_t CMainWnd::FreeBytesOn(const std::wstring& folder) const {
   if (!m_Services.FreeBytes) return 0;
-  return m_Services.FreeBytes(DriveOf(folder)).value_or(0);
+  return m_Services.FreeBytes(InstallChecks::DriveOf(folder)).value_or(0);
 }
 
 int CMainWnd::ShowDialog(const wchar_t* layout, std::optional<std::wstring> text, std::optional<std::wstring> caption) {

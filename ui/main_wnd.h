@@ -18,7 +18,7 @@
 #include "base/product_identity.h"
 #include "base/thread.h"
 #include "install/download_installer.h"
-#include "ui/install_progress.h"
+#include "install/install_progress.h"
 #include "ui/pipeline_event.h"
 #include "ui/skin_frame.h"
 #include "utils/network_check.h"
@@ -69,8 +69,6 @@ class CMainWnd : public SkinUI::CSkinFrame {
   std::wstring DefaultInstallFolder();
   std::wstring ChosenInstallFolder();
   bool IsDefaultInstallFolder(const std::wstring& folder);
-  // Id of a running process with exactly this executable file name, or 0.
-  static DWORD IsProcessRunning(const std::wstring& exeName);
 
   // Checks and hands the run on (to the network check or straight to the
   // pipeline); false when it was refused.

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "install/install_checks.h"
+
 namespace MainWndNames {
 
 inline constexpr wchar_t kLayout[] = L"MainWnd.xml";
@@ -65,12 +67,10 @@ inline constexpr wchar_t kNetworkTip[] = L"NetworkTipWnd.xml";
 // Icon group of the executable.
 inline constexpr int kIconResource = 145;
 
-// Processes that keep an installation from starting.
-inline constexpr wchar_t kProductExe[] = L"RezuvOvozuzave.exe";
-inline constexpr wchar_t kUninstallerCopyExe[] = L"TovrelRezuvOvozuzave_un_asa.exe";
-// The product's own subfolder under a chosen parent folder.
-inline constexpr wchar_t kProductFolder[] = L"TovrelRezuvOvozuzave";
-inline constexpr wchar_t kAdminBaseFolder[] = L"\\volen";
+using InstallChecks::kAdminBaseFolder;
+using InstallChecks::kProductExe;
+using InstallChecks::kProductFolder;
+using InstallChecks::kUninstallerCopyExe;
 
 // The product's web site.
 inline constexpr wchar_t kTermsUrl[] = L"https://www.volensoft.com/terms";
@@ -85,9 +85,8 @@ inline constexpr UINT kMsgDownloaderStarted = WM_USER + 200;
 inline constexpr UINT kTopShowTimer = 10;
 inline constexpr UINT kFinishCloseTimer = 11;
 
-// Free space an installation needs, in GiB, and the size of one.
-inline constexpr double kRequiredFreeGiB = 1.0;
-inline constexpr double kBytesPerGiB = 1073741824.0;
+using InstallChecks::kBytesPerGiB;
+using InstallChecks::kRequiredFreeGiB;
 
 // Language text of the low-disk-space message.
 inline constexpr int kLowSpaceTextId = 104;
@@ -109,16 +108,10 @@ inline constexpr wchar_t kProgressReset[] = L"正在安装中:0%，请稍候..."
 inline constexpr wchar_t kWritable[] = L"可读";
 inline constexpr wchar_t kNotWritable[] = L"无权限";
 
-// Tracking names.
+// Click names; the task event names are TrackingTask's.
 inline constexpr wchar_t kClickInstall[] = L"立即安装";
 inline constexpr wchar_t kClickCustom[] = L"自定义安装";
 inline constexpr wchar_t kClickCustomInstall[] = L"自定义安装_立即安装";
 inline constexpr wchar_t kClickOpenProduct[] = L"立即体验";
-inline constexpr wchar_t kTaskDownloaderStarted[] = L"下载器启动";
-inline constexpr wchar_t kTaskDownloadBegins[] = L"开始下载大包";
-inline constexpr wchar_t kTaskDownloadDone[] = L"大包下载完毕";
-inline constexpr wchar_t kTaskDownloadFailure[] = L"下载失败原因";
-inline constexpr wchar_t kTaskInstallFailure[] = L"安装失败原因";
-inline constexpr wchar_t kTaskInstalled[] = L"安装成功";
 
 }  // namespace MainWndText

@@ -4,13 +4,12 @@
 // product.
 #include <windows.h>
 
-#include <cmath>
 #include <utility>
 
 #include "settings/installer_config.h"
 #include "tracking/installer_tracking.h"
-#include "base/scoped_handle.h"
 #include "download/download_codes.h"
+#include "install/install_checks.h"
 #include "install/install_codes.h"
 #include "install/installation_record.h"
 #include "ui/main_wnd.h"
@@ -35,25 +34,7 @@ std::uint32_t ToDelay(double value) {
   return static_cast<std::uint32_t>(value);
 }
 
-long ToCode(double value) {
-  if (!std::isfinite(value)) return 0;
-  if (value >= 2147483647.0) return 2147483647L;
-  if (value <= -2147483648.0) return -2147483647L - 1;
-  return static_cast<long>(value);
-}
-
-// The package could not have created a usable folder when the write test
-// fails: a file at the package path that will not go away, or one that
-// cannot be created there.
-bool PackagePathWritable(const std::wstring& path) {
-  if (Utils::IsExistingFile(path) && !::DeleteFileW(path.c_str())) return false;
-  Utils::ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsValid()) return false;
-  file.Reset();
-  ::DeleteFileW(path.c_str());
-  return true;
-}
+using InstallChecks::ToCode;
 
 }  // namespace
 
@@ -63,11 +44,11 @@ void CMainWnd::HandlePipelineEvent(const PipelineEventRecord& record) {
       if (!m_DownloaderStartedSent) {
         m_DownloaderStartedSent = true;
         m_AbValue = InstallerConfig.AbValue;
-        SendTask(kTaskDownloaderStarted);
+        SendTask(TrackingTask::kDownloaderStarted);
       }
       m_DownloadStartTick = m_Services.TickCount();
       m_DownloadStarted = true;
-      SendTask(kTaskDownloadBegins);
+      SendTask(TrackingTask::kDownloadBegins);
       break;
     case DL_CODE_PROGRESS:
       DisplayProgress(InstallProgress::DownloadPercent(record.Value, InstallerConfig.DownloadScale));
@@ -75,7 +56,7 @@ void CMainWnd::HandlePipelineEvent(const PipelineEventRecord& record) {
     case DL_CODE_SUCCESS: {
       const unsigned seconds =
           m_DownloadStarted ? InstallProgress::ElapsedSeconds(m_DownloadStartTick, m_Services.TickCount()) : 0;
-      SendTask(kTaskDownloadDone, std::wstring(), static_cast<float>(seconds));
+      SendTask(TrackingTask::kDownloadDone, std::wstring(), static_cast<float>(seconds));
       break;
     }
     case DL_CODE_FAIL:
@@ -144,7 +125,7 @@ void CMainWnd::OnInstallProgress(double value) {
 }
 
 void CMainWnd::OnInstallSuccess() {
-  SendTask(kTaskInstalled);
+  SendTask(TrackingTask::kInstalled);
   if (m_InstallPrg) {
     m_InstallPrg->SetValue(100);
     const std::wstring& folder = SkinUI::GetResourceFolder();
@@ -228,13 +209,13 @@ void CMainWnd::OnRemovalFailure() {
 void CMainWnd::ReportDownloadFailure(const PipelineEventRecord& record) {
   const std::wstring package = m_Pipeline ? m_Pipeline->GetPackagePath() : std::wstring();
   const Utils::NetworkCheckResult network = m_Services.CheckNetwork ? m_Services.CheckNetwork() : 0;
-  const bool writable = PackagePathWritable(package);
+  const bool writable = InstallChecks::PackagePathWritable(package);
   const double freeGiB = static_cast<double>(FreeBytesOn(package)) / kBytesPerGiB;
-  SendTask(kTaskDownloadFailure,
+  SendTask(TrackingTask::kDownloadFailure,
            InstallProgress::DownloadFailureReason(ToCode(record.Value), record.Text, freeGiB, writable, network));
 }
 
 void CMainWnd::ReportFailureReason(const PipelineEventRecord& record, FailureKind kind) {
-  SendTask(kind == FailureKind::Download ? kTaskDownloadFailure : kTaskInstallFailure,
+  SendTask(kind == FailureKind::Download ? TrackingTask::kDownloadFailure : TrackingTask::kInstallFailure,
            InstallProgress::FailureReason(ToCode(record.Value), record.Text));
 }

@@ -83,4 +83,63 @@ TEST_F(DebugLogTest, DebugLog_DefaultSinkReachesDebuggerOutput) {
   EXPECT_TRUE(Lines().empty());
 }
 
+std::string ReadBytes(const std::wstring& path) {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  std::string bytes(1 << 16, '\0');
+  DWORD read = 0;
+  ::ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
+  ::CloseHandle(file);
+  bytes.resize(read);
+  return bytes;
+}
+
+std::string Utf8(const std::wstring& text) {
+  std::string bytes(text.size() * 4, '\0');
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0],
+                                         static_cast<int>(bytes.size()), nullptr, nullptr);
+  bytes.resize(static_cast<size_t>(size));
+  return bytes;
+}
+
+// The log file gets exactly the debugger's lines, as UTF-8, after what the
+// file already held, and each line can be read while the file is still open.
+TEST_F(DebugLogTest, LogFile_AppendsEachLineAsUtf8WhileOpen) {
+  wchar_t folder[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, folder);
+  const std::wstring path = std::wstring(folder) + L"debug_log_test_" + std::to_wstring(::GetCurrentProcessId()) + L".log";
+  HANDLE earlier = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(earlier, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ::WriteFile(earlier, "earlier run\n", 12, &written, nullptr);
+  ::CloseHandle(earlier);
+
+  ASSERT_TRUE(SetDebugLogFile(path));
+  LOG_LINE(L"T::F", L"安装到 \"%s\"\r\n", L"D:\\拓芮 100%");
+  const std::string afterFirst = ReadBytes(path);
+  std::thread([] { LOG_LINE(L"T::G", L"second\r\n"); }).join();
+  SetDebugLogFile(std::wstring());
+  LOG_LINE(L"T::H", L"after closing\r\n");
+
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(afterFirst, "earlier run\n" + Utf8(lines[0]));
+  EXPECT_EQ(ReadBytes(path), "earlier run\n" + Utf8(lines[0]) + Utf8(lines[1]));
+  ::DeleteFileW(path.c_str());
+}
+
+// A log file that cannot be opened is reported once; the lines go on.
+TEST_F(DebugLogTest, LogFile_UnwritablePathIsReportedOnceAndLoggingGoesOn) {
+  EXPECT_FALSE(SetDebugLogFile(L"Q:\\no such folder\\x\\run.log"));
+  LOG_LINE(L"T::F", L"one\r\n");
+  LOG_LINE(L"T::F", L"two\r\n");
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find(L"cannot open the log file"), std::wstring::npos);
+  EXPECT_NE(lines[0].find(L"run.log"), std::wstring::npos);
+  EXPECT_NE(lines[2].find(L"two"), std::wstring::npos);
+  SetDebugLogFile(std::wstring());
+}
+
 }  // namespace

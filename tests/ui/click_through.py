@@ -16,19 +16,16 @@ screenshots of the four pages (written to --shots). Two runs:
 Drive D: is a scratch folder mapped into the prefix for the run; the
 installation record is removed before and after.
 """
-import argparse
-import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
-import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from installer_sandbox import InstallerSandbox, check, parse_arguments, report  # noqa: E402
 
 TITLE = "拓芮电子书转换器"
 DIALOG_TITLE = "消息框"
-RECORD_KEY = r"HKCU\Software\VolenSoft\Tovrel Rezuv Ovozuzave"
 
 # Centres of controls in window coordinates, from the layouts (main window
 # 600 x 400: title bar 45 high, pages below it with 1-pixel side margins;
@@ -44,34 +41,6 @@ MAIN = {
 TIP_AREA = (11, 325, 127, 357)  # "tipLbl": left, top, right, bottom
 EXIT_DIALOG = {"okBtn": (205, 145), "cancelBtn": (301, 145), "closebtn": (336, 20)}
 MESSAGE_BOX2 = {"closebtn": (336, 15)}
-
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
-class Session:
-    def __init__(self, args):
-        self.args = args
-        self.run = [os.path.join(args.source, "tools/wine/run.sh"), "--prefix", args.prefix]
-
-    def wine(self, *command, check_result=False):
-        return subprocess.run(self.run + list(command), capture_output=True, text=True, check=check_result)
-
-    def record(self):
-        out = self.wine("reg", "query", RECORD_KEY, "/v", "InstallPath").stdout
-        for line in out.splitlines():
-            if "InstallPath" in line and "REG_SZ" in line:
-                return line.split("REG_SZ", 1)[1].strip()
-        return None
-
-    def clear_record(self):
-        self.wine("reg", "delete", RECORD_KEY, "/f")
-
 
 def xdotool(*args):
     return subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True).stdout
@@ -232,69 +201,20 @@ def custom_run(session, exe, shots, d_root, server_url):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--prefix", required=True)
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--fake-package", required=True)
-    parser.add_argument("--shots", required=True)
-    args = parser.parse_args()
+    args = parse_arguments("--shots")
     if not os.environ.get("DISPLAY"):
         print("no X display: run under tools/wine/with-session.sh")
         return 1
     os.makedirs(args.shots, exist_ok=True)
-    session = Session(args)
-
-    scratch = tempfile.mkdtemp(prefix="tovrel-click-")
-    d_root = os.path.join(scratch, "d")
-    os.makedirs(d_root)
-    drive = os.path.join(args.prefix, "dosdevices", "d:")
-    saved_drive = None
-    if os.path.lexists(drive):
-        saved_drive = os.readlink(drive) if os.path.islink(drive) else None
-        os.remove(drive)
-    os.symlink(d_root, drive)
-    # A copy of its own, so that nothing is written beside the build's one.
-    exe = os.path.join(scratch, "TovrelRezuvOvozuzaveSetup.exe")
-    shutil.copy(args.exe, exe)
-    # No usage events leave the machine from a test run.
-    with open(os.path.join(scratch, "VolenInstallerConfig.ini"), "w") as settings:
-        settings.write("[Install]\r\nIsEnableAppBeacon=false\r\nIsCheckNet=false\r\n")
-    exe_windows = "Z:" + exe.replace("/", "\\")
-    port_file = os.path.join(scratch, "port")
-    server = subprocess.Popen([sys.executable, os.path.join(args.source, "tests/servers/download_server.py"),
-                               "--port-file", port_file])
-    try:
-        while not os.path.exists(port_file) or not open(port_file).read().strip():
-            time.sleep(0.1)
-        port = int(open(port_file).read().strip())
-        base = "http://127.0.0.1:%d" % port
+    with InstallerSandbox(args.source, args.prefix, args.exe, "click") as session:
         # Slow enough that the installing page can be seen.
-        config = json.dumps({"file": os.path.abspath(args.fake_package), "rate": 400000}).encode()
-        urllib.request.urlopen(urllib.request.Request(base + "/__control/configure", data=config,
-                                                      headers={"Content-Type": "application/json"}))
-        session.clear_record()
+        session.configure(file=os.path.abspath(args.fake_package), rate=400000)
         out = session.wine("cmd", "/c", "echo", "%ProgramFiles(x86)%").stdout.strip()
         unix = session.wine("winepath", "-u", out + "\\TovrelRezuvOvozuzave").stdout.strip()
-        welcome_run(session, exe_windows, args.shots, unix)
-        custom_run(session, exe_windows, args.shots, d_root, base + "/software/340")
-    finally:
-        session.clear_record()
-        try:
-            urllib.request.urlopen(base + "/__control/shutdown", timeout=5)
-        except Exception:
-            pass
-        server.terminate()
-        server.wait()
-        os.remove(drive)
-        if saved_drive:
-            os.symlink(saved_drive, drive)
-        shutil.rmtree(scratch, ignore_errors=True)
+        welcome_run(session, session.exe_windows, args.shots, unix)
+        custom_run(session, session.exe_windows, args.shots, session.d_root, session.base + "/software/340")
     print("screenshots in " + args.shots)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    return 0
+    return report()
 
 
 if __name__ == "__main__":

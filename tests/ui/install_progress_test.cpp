@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/install_progress.h"
+#include "install/install_progress.h"
 
 using namespace InstallProgress;
 

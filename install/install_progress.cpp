@@ -1,4 +1,4 @@
-#include "ui/install_progress.h"
+#include "install/install_progress.h"
 
 #include <algorithm>
 #include <cwchar>

@@ -1,6 +1,6 @@
 #pragma once
-// The main window's arithmetic and texts around one installation run, apart
-// from any window: the shared progress bar (download first, then the
+// The arithmetic and texts around one installation run, shared by the main
+// window and the unattended run: the shared progress bar (download first, then the
 // package), the progress text, the failure diagnoses sent to tracking and the
 // check of a folder before it goes to the pipeline. Pure; any thread.
 

@@ -1,0 +1,79 @@
+#include "settings/unattended_options.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "base/scoped_handle.h"
+
+namespace {
+
+constexpr wchar_t kFolderSwitch[] = L"/D=";
+
+bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// Where "/D=" starts an argument outside quotes, or npos. The program path
+// (the first argument) is passed over: it may itself be quoted.
+size_t FindFolderSwitch(const std::wstring& text) {
+  bool quoted = false;
+  bool atStart = true;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c == L'"') {
+      quoted = !quoted;
+      atStart = false;
+    } else if (!quoted && IsSpace(c)) {
+      atStart = true;
+    } else {
+      if (atStart && !quoted && i > 0 && text.compare(i, 3, kFolderSwitch) == 0) return i;
+      atStart = false;
+    }
+  }
+  return std::wstring::npos;
+}
+
+// "X:\..." or a UNC path "\\server\share...".
+bool IsAbsoluteFolder(const std::wstring& folder) {
+  const bool drive = folder.size() >= 3 && ((folder[0] >= L'A' && folder[0] <= L'Z') ||
+                                            (folder[0] >= L'a' && folder[0] <= L'z')) &&
+                     folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/');
+  const bool unc = folder.size() > 2 && folder[0] == L'\\' && folder[1] == L'\\' && folder[2] != L'\\';
+  return drive || unc;
+}
+
+}  // namespace
+
+UnattendedOptions ParseUnattendedOptions(const std::wstring& commandLine) {
+  UnattendedOptions options;
+  std::wstring rest = commandLine;
+  const size_t folderAt = FindFolderSwitch(commandLine);
+  if (folderAt != std::wstring::npos) {
+    std::wstring folder = commandLine.substr(folderAt + 3);
+    while (!folder.empty() && (IsSpace(folder.back()) || folder.back() == L'\r' || folder.back() == L'\n'))
+      folder.pop_back();
+    rest = commandLine.substr(0, folderAt);
+    options.Folder = folder;
+    if (!IsAbsoluteFolder(folder)) options.Error = L"/D= needs an absolute folder: \"" + folder + L"\"";
+  }
+
+  // The splitter answers an empty text with this program's own path.
+  if (rest.find_first_not_of(L" \t") == std::wstring::npos) return options;
+  int count = 0;
+  wchar_t** arguments = ::CommandLineToArgvW(rest.c_str(), &count);
+  if (!arguments) return options;
+  Utils::ScopedLocalMemory owner(reinterpret_cast<HLOCAL>(arguments));
+  bool logSeen = false;
+  for (int i = 1; i < count; ++i) {
+    const std::wstring argument = arguments[i];
+    if (argument == L"/S" || argument == L"-silent") {
+      options.Silent = true;
+    } else if (argument == L"-launch") {
+      options.Launch = true;
+    } else if (argument.compare(0, 5, L"-log=") == 0) {
+      if (!logSeen) options.LogPath = argument.substr(5);
+      logSeen = true;
+    } else if (!argument.empty() && argument[0] == L'/' && options.Error.empty()) {
+      options.Error = L"unknown switch \"" + argument + L"\"";
+    }
+  }
+  return options;
+}
