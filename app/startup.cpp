@@ -19,10 +19,11 @@ int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   const UnattendedOptions unattended = ParseUnattendedOptions(::GetCommandLineW());
   if (!unattended.LogPath.empty()) SetDebugLogFile(unattended.LogPath);
   if (!unattended.Error.empty()) {
-    // Before anything is shown, locked or sent: a deployment tool gets the
-    // code and the log line, never a window.
     LOG_LINE(L"RunInstaller", L"bad command line: %s\r\n", unattended.Error.c_str());
-    return App::kExitBadCommandLine;
+    // Before anything is shown, locked or sent: a deployment tool gets the
+    // code and the log line. A person's run ignores what it does not know,
+    // as it always has.
+    if (unattended.Silent) return App::kExitBadCommandLine;
   }
   ::SetUnhandledExceptionFilter(&CrashFilter);
   ConnectTrackingReports();
