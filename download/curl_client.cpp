@@ -7,11 +7,12 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include "core/debug_log.h"
+#include "base/debug_log.h"
+#include "base/scoped_file.h"
 #include "download/download_codes.h"
 #include "download/length_probe_report.h"
+#include "download/package_url.h"
 #include "download/tls_trust.h"
-#include "utils/text_convert.h"
 
 namespace {
 
@@ -19,15 +20,6 @@ constexpr long kConnectTimeoutSeconds = 60;
 // Larger receive blocks than libcurl's 16 KiB default mean fewer writes and
 // callbacks per megabyte; the bytes written are the same.
 constexpr long kReceiveBufferBytes = 256 * 1024;
-
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
-using UniqueFile = std::unique_ptr<FILE, FileCloser>;
-
-bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
-  return text.compare(0, wcslen(prefix), prefix) == 0;
-}
 
 // Common options of the probe requests; the OR of the setting results.
 CURLcode SetProbeOptions(CURL* handle, const std::string& url, bool followRedirects) {
@@ -131,7 +123,7 @@ double CurlClient::GetDownloadFileLength_Str(const std::string& url) {
 }
 
 void CurlClient::Probe() {
-  const std::string url = Utils::WideToMultiByte(m_Url, StartsWith(m_Url, L"file:///") ? CP_ACP : CP_UTF8);
+  const std::string url = UrlForLibcurl(m_Url);
   if (m_RealUrl.empty() || m_FileLength < kMinPackageLength) {
     UniqueCurl head = Head(url);
     m_RealUrl = GetEffectiveUrl(head.get());
@@ -181,7 +173,7 @@ int32_t CurlClient::Start() {
 int32_t CurlClient::Transfer() {
   UniqueCurl handle(curl_easy_init());
   if (!handle) return kNoCurlHandle;
-  UniqueFile part(_wfopen(GetFilePath(true).c_str(), L"ab+"));
+  Utils::ScopedFile part = Utils::OpenFile(GetFilePath(true), L"ab+");
   if (!part) return kPartFileUnopenable;
 
   CURL* curl = handle.get();

@@ -2,9 +2,10 @@
 
 #include <windows.h>
 
-#include "core/debug_log.h"
+#include "base/debug_log.h"
 #include "download/download_codes.h"
 #include "download/package_digest.h"
+#include "download/retry_policy.h"
 
 CCurlDownloader::CCurlDownloader(DownloadCallback callback, const std::wstring& url, const std::wstring& filePath)
     : m_Callback(std::move(callback)),
@@ -45,11 +46,11 @@ void CCurlDownloader::dlThreadFun() {
     return;
   }
 
-  int budget = kRetryBudget;
+  RetryBudget budget;
   int32_t result = m_Client.Start();
   while (result != 0) {
-    budget -= result == CURLE_PARTIAL_FILE ? 1 : 2;
-    if (budget <= 0) {
+    budget.Charge(result);
+    if (!budget.Left()) {
       Report(DL_CODE_FAIL, static_cast<double>(result), DownloadText::kLibCurl);
       return;
     }
@@ -59,21 +60,16 @@ void CCurlDownloader::dlThreadFun() {
     result = m_Client.Start();
   }
 
-  const std::string expected = Utils::GetMd5FromUrl(m_Client.RealUrl());
-  if (expected.size() == 32) {
-    const std::string actual = Utils::GetFileMd5(m_FilePath);
-    if (actual.size() == 32 && actual != expected) {
+  switch (Utils::CheckPackageDigest(Utils::GetMd5FromUrl(m_Client.RealUrl()), m_FilePath)) {
+    case Utils::DigestVerdict::Differs:
       Report(DL_CODE_REASON, 0.0, DownloadText::kDigestMismatch);
-      if (m_Retried) {
-        Report(DL_CODE_FAIL, 0.0, DownloadText::kLibCurl);
-      } else {
-        m_Retried = true;
-        Report(DL_CODE_RETRY, 0.0, DownloadText::kLibCurl);
-      }
+      Report(m_RetryOnce.NextCode(), 0.0, DownloadText::kLibCurl);
       return;
-    }
-  } else {
-    Report(DL_CODE_REASON, 0.0, DownloadText::kDigestMissing);
+    case Utils::DigestVerdict::NoDigest:
+      Report(DL_CODE_REASON, 0.0, DownloadText::kDigestMissing);
+      break;
+    case Utils::DigestVerdict::Matches:
+      break;
   }
   Report(DL_CODE_SUCCESS, 0.0, DownloadText::kLibCurl);
 }

@@ -5,11 +5,12 @@
 #include "download/curl_client.h"
 #include "download/download_workers.h"
 #include "download/downloader.h"
+#include "download/retry_policy.h"
 
 // The default downloader: one libcurl stream through CurlClient, resumed from
-// the part file after a failed attempt, checked against the digest in the
-// final URL. Each Start runs on a new worker thread named "ABDEF"; every
-// callback comes from that worker.
+// the part file after a failed attempt (RetryBudget), checked against the
+// digest in the final URL. Each Start runs on a new worker thread named
+// "ABDEF"; every callback comes from that worker.
 class CCurlDownloader : public CDownloader {
  public:
   CCurlDownloader(DownloadCallback callback, const std::wstring& url, const std::wstring& filePath);
@@ -18,9 +19,6 @@ class CCurlDownloader : public CDownloader {
   ~CCurlDownloader() override;
 
   void Start() override;
-
-  // Transfer attempts of one run: a partial-file failure costs 1, any other 2.
-  static constexpr int kRetryBudget = 12;
 
  private:
   void dlThreadFun();
@@ -31,6 +29,6 @@ class CCurlDownloader : public CDownloader {
   std::wstring m_FilePath;
   std::wstring m_Url;
   CurlClient m_Client;
-  bool m_Retried = false;
+  RetryOnce m_RetryOnce;  // a digest mismatch is retried once
   DownloadWorkers m_Workers;
 };

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "utils/text_convert.h"
+#include "base/text_convert.h"
 
 // Move-only owners for libcurl handles (only these call the cleanup
 // functions) and the other libcurl pieces both downloaders use.

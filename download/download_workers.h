@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/thread.h"
+#include "base/thread.h"
 #include "download/detached_threads.h"
 
 // The worker threads of one downloader. Each Launch runs a run on a new
@@ -62,7 +62,7 @@ inline bool DownloadWorkers::Launch(void* owner, std::function<void()> run) {
   }
   const DetachedThreads::Count count = m_Threads.Share();
   DetachedThreads::Enter(count);
-  m_Thread = std::make_unique<Utils::Thread>(owner, L"ABDEF", [count, run = std::move(run)](void*) -> std::uint32_t {
+  m_Thread = std::make_unique<Utils::Thread>(owner, ThreadNames::kWorker, [count, run = std::move(run)](void*) -> std::uint32_t {
     run();
     DetachedThreads::Leave(count);
     return 0;

@@ -3,15 +3,9 @@
 #include <atomic>
 #include <cwchar>
 
-#include "core/installer_tracking.h"
-
 namespace {
 
-void SendToTracker(const std::wstring& reason) {
-  TrackTaskEvent(L"下载失败原因", reason.c_str(), 0.0f, {{L"AB", L"IN"}});
-}
-
-std::atomic<LengthProbeReporter> g_Reporter{&SendToTracker};
+std::atomic<LengthProbeReporter> g_Reporter{nullptr};
 
 }  // namespace
 
@@ -21,8 +15,8 @@ std::wstring LengthProbeReason(long status) {
   return reason;
 }
 
-void ReportLengthProbeStatus(long status) { g_Reporter.load()(LengthProbeReason(status)); }
-
-void SetLengthProbeReporterForTesting(LengthProbeReporter reporter) {
-  g_Reporter = reporter ? reporter : &SendToTracker;
+void ReportLengthProbeStatus(long status) {
+  if (const LengthProbeReporter reporter = g_Reporter.load()) reporter(LengthProbeReason(status));
 }
+
+void SetLengthProbeReporter(LengthProbeReporter reporter) { g_Reporter = reporter; }

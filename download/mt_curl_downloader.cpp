@@ -7,13 +7,14 @@
 #include <ctime>
 #include <sys/stat.h>
 
-#include "core/debug_log.h"
-#include "core/installer_config.h"
+#include "base/debug_log.h"
+#include "base/scoped_file.h"
 #include "download/download_codes.h"
 #include "download/package_digest.h"
+#include "download/package_url.h"
 #include "download/part_split.h"
 #include "download/tls_trust.h"
-#include "utils/text_convert.h"
+#include "settings/installer_config.h"
 
 namespace {
 
@@ -72,8 +73,7 @@ void CMTCurlDownloader::clearParts() { m_Parts.clear(); }
 void CMTCurlDownloader::Start_Down() {
   Report(DL_CODE_START, 1.0, L"");
   LOG_LINE(L"CMTCurlDownloader::Start_Down", L"start download\r\n");
-  const bool fileUrl = m_Url.compare(0, 8, L"file:///") == 0;
-  const std::string url = Utils::WideToMultiByte(m_Url, fileUrl ? CP_ACP : CP_UTF8);
+  const std::string url = UrlForLibcurl(m_Url);
 
   DeleteFileW(m_FilePath.c_str());
   // A run that follows one with progress keeps the part files and resumes.
@@ -102,11 +102,11 @@ void CMTCurlDownloader::Start_Down() {
     part->curl.reset(curl_easy_init());
     part->url = m_RealUrl;
     if (part->writePos > part->endPos) {
-      part->state = 0;
+      part->state = kPartComplete;
     } else {
-      part->state = -1;
-      part->file.reset(_wfopen(part->partPath.c_str(), L"ab+"));
-      if (!part->file) part->state = -2;
+      part->state = kPartPending;
+      part->file = Utils::OpenFile(part->partPath, L"ab+");
+      if (!part->file) part->state = kPartFileUnopenable;
     }
     m_Parts.push_back(std::move(part));
   }
@@ -114,7 +114,7 @@ void CMTCurlDownloader::Start_Down() {
   // Every part exists before the first part thread starts; the list stays
   // unchanged until the waiting thread clears it after all of them ended.
   for (auto& part : m_Parts) {
-    if (part->state != -1) continue;
+    if (part->state != kPartPending) continue;
     if (m_Workers.Stopping()) break;
     ++m_RunningParts;
     DownloadPartNode* node = part.get();
@@ -185,10 +185,10 @@ int CMTCurlDownloader::probeProgressCallback(void* self, curl_off_t, curl_off_t,
 }
 
 void CMTCurlDownloader::downloadThreadFun(DownloadPartNode* part) {
-  int budget = kRetryBudget;
+  RetryBudget budget;
   int32_t result = downloadExe(part);
-  while (result != 0 && budget > 0 && !m_Workers.Stopping()) {
-    budget -= result == CURLE_PARTIAL_FILE ? 1 : 2;
+  while (result != 0 && budget.Left() && !m_Workers.Stopping()) {
+    budget.Charge(result);
     LOG_LINE(L"CMTCurlDownloader::downloadThreadFun", L"CurlDownLoader Code=%d\r\n", result);
     Sleep(kAttemptPauseMs);
     if (m_Workers.Stopping()) break;
@@ -209,7 +209,7 @@ int32_t CMTCurlDownloader::downloadExe(DownloadPartNode* part) {
   // request; asking for an empty range would only be refused.
   if (part->writePos > part->endPos) {
     part->file.reset();
-    part->state = 0;
+    part->state = kPartComplete;
     return 0;
   }
   CURL* curl = part->curl.get();
@@ -309,7 +309,7 @@ void CMTCurlDownloader::waitForFinishThreadFun() {
 
   int32_t firstError = 0;
   for (const auto& part : m_Parts) {
-    if (part->state != 0) {
+    if (part->state != kPartComplete) {
       firstError = part->state;
       break;
     }
@@ -331,41 +331,39 @@ void CMTCurlDownloader::waitForFinishThreadFun() {
     RetryOnceOrFail(0.0);
     return;
   }
-  if (m_Md5.size() == 32) {
-    const std::string actual = Utils::GetFileMd5(m_FilePath);
-    if (actual.size() == 32 && actual != m_Md5) {
+  switch (Utils::CheckPackageDigest(m_Md5, m_FilePath)) {
+    case Utils::DigestVerdict::Differs:
       Report(DL_CODE_REASON, 0.0, DownloadText::kMtDigestMismatch);
       DeleteFileW(m_FilePath.c_str());
       LOG_LINE(L"CMTCurlDownloader::waitForFinishThreadFun", L"finish recv, md5 chaek failed.\r\n");
       RetryOnceOrFail(0.0);
       return;
-    }
-  } else {
-    Report(DL_CODE_REASON, 0.0, DownloadText::kMtDigestMissing);
+    case Utils::DigestVerdict::NoDigest:
+      Report(DL_CODE_REASON, 0.0, DownloadText::kMtDigestMissing);
+      break;
+    case Utils::DigestVerdict::Matches:
+      break;
   }
   LOG_LINE(L"CMTCurlDownloader::waitForFinishThreadFun", L"finish recv\r\n");
   Report(DL_CODE_SUCCESS, 0.0, DownloadText::kLibCurl);
 }
 
 void CMTCurlDownloader::RetryOnceOrFail(double value) {
-  if (m_Retried) {
-    m_LastPercent = 0.0;
-    Report(DL_CODE_FAIL, value, DownloadText::kLibCurl);
-  } else {
-    m_Retried = true;
-    Report(DL_CODE_RETRY, value, DownloadText::kLibCurl);
-  }
+  const int32_t code = m_RetryOnce.NextCode();
+  // After the final failure nothing is resumed any more.
+  if (code == DL_CODE_FAIL) m_LastPercent = 0.0;
+  Report(code, value, DownloadText::kLibCurl);
 }
 
 bool CMTCurlDownloader::joinParts(size_t partCount) {
   bool joined = true;
   {
-    UniquePartFile first(_wfopen(PartPath(0).c_str(), L"ab+"));
+    Utils::ScopedFile first = Utils::OpenFile(PartPath(0), L"ab+");
     joined = first != nullptr;
     std::vector<char> block(kJoinBlockBytes);
     for (size_t i = 1; i < partCount; ++i) {
       const std::wstring path = PartPath(static_cast<int>(i));
-      UniquePartFile next(joined ? _wfopen(path.c_str(), L"rb") : nullptr);
+      Utils::ScopedFile next = joined ? Utils::OpenFile(path, L"rb") : nullptr;
       joined = joined && next != nullptr;
       size_t read = 0;
       while (joined && (read = fread(block.data(), 1, block.size(), next.get())) > 0) {

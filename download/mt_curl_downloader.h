@@ -13,6 +13,7 @@
 #include "download/download_part_node.h"
 #include "download/download_workers.h"
 #include "download/downloader.h"
+#include "download/retry_policy.h"
 
 // The multi-part downloader: probes the package once, fetches at most two
 // byte ranges in parallel into "<destination>_0" and "_1", joins them and
@@ -35,8 +36,7 @@ class CMTCurlDownloader : public CDownloader {
 
   void Start() override;
 
-  // Attempts of one part: a partial-file failure costs 1, any other 2.
-  static constexpr int kRetryBudget = 12;
+  // Attempts of one part: a RetryBudget, asked before each repeat.
   // A part that receives less than this many bytes per second for
   // kLowSpeedSeconds ends its attempt.
   static constexpr long kLowSpeedBytes = 1;
@@ -72,7 +72,7 @@ class CMTCurlDownloader : public CDownloader {
   double m_LastPercent = 0.0;
   std::atomic<int32_t> m_RunningParts{0};
   int64_t m_LastProgressTime = 0;
-  bool m_Retried = false;
+  RetryOnce m_RetryOnce;
 
   std::mutex m_ProgressLock;
   // Signalled by each part thread as it ends; the waiting thread waits on it.

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/scoped_file.h"
+
 namespace Utils {
 
 std::string GetMd5FromUrl(const std::string& url) {
@@ -25,13 +27,9 @@ struct AlgorithmCloser {
 struct HashCloser {
   void operator()(BCRYPT_HASH_HANDLE handle) const { BCryptDestroyHash(handle); }
 };
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
 
 using UniqueAlgorithm = std::unique_ptr<void, AlgorithmCloser>;
 using UniqueHash = std::unique_ptr<void, HashCloser>;
-using UniqueFile = std::unique_ptr<FILE, FileCloser>;
 
 // Large reads keep hashing near disk speed; the digest does not depend on it.
 constexpr size_t kReadBlock = 1 << 20;
@@ -72,14 +70,22 @@ std::string Md5OfOpenFile(FILE* file) {
 
 std::string GetFileMd5(const std::string& ansiPath) {
   if (ansiPath.empty()) return {};
-  UniqueFile file(fopen(ansiPath.c_str(), "rb"));
+  ScopedFile file(fopen(ansiPath.c_str(), "rb"));
   return file ? Md5OfOpenFile(file.get()) : std::string();
 }
 
 std::string GetFileMd5(const std::wstring& path) {
   if (path.empty()) return {};
-  UniqueFile file(_wfopen(path.c_str(), L"rb"));
+  ScopedFile file = OpenFile(path, L"rb");
   return file ? Md5OfOpenFile(file.get()) : std::string();
+}
+
+DigestVerdict CheckPackageDigest(const std::string& expected, const std::wstring& path) {
+  if (expected.size() != 32) return DigestVerdict::NoDigest;
+  // A file that cannot be read gives no digest and is let through: what
+  // cannot be read cannot be run either, and the installer reports that.
+  const std::string actual = GetFileMd5(path);
+  return actual.size() == 32 && actual != expected ? DigestVerdict::Differs : DigestVerdict::Matches;
 }
 
 }  // namespace Utils

@@ -17,4 +17,14 @@ std::string GetFileMd5(const std::string& ansiPath);
 // code page cannot spell.
 std::string GetFileMd5(const std::wstring& path);
 
+// The check of a downloaded package against the digest its final URL carries.
+enum class DigestVerdict {
+  Matches,   // also when the file gives no digest of its own
+  Differs,
+  NoDigest,  // the expected digest is not 32 characters long
+};
+// Compares case-sensitively: the URL's digest is taken as the file's
+// lower-case hexadecimal form.
+DigestVerdict CheckPackageDigest(const std::string& expected, const std::wstring& path);
+
 }  // namespace Utils

@@ -2,8 +2,9 @@
 
 #include <objbase.h>
 
-#include "core/debug_log.h"
+#include "base/debug_log.h"
 #include "download/download_codes.h"
+#include "download/package_url.h"
 #include "utils/url_encode.h"
 
 namespace {
@@ -105,7 +106,7 @@ void CWinDownloader::Report(int32_t code, double value, const wchar_t* text) {
 }
 
 std::wstring CWinDownloader::PrepareUrl(const std::wstring& url) {
-  return url.compare(0, 8, L"file:///") == 0 ? url : Utils::UrlEncodeWide(url);
+  return IsFileUrl(url) ? url : Utils::UrlEncodeWide(url);
 }
 
 void CWinDownloader::downloadThreadFun() {

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "core/child_process.h"
+#include "base/child_process.h"
 
 class ChildOutputReader {
  public:

@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include "core/debug_log.h"
-#include "core/installer_config.h"
+#include "base/debug_log.h"
 #include "download/download_codes.h"
 #include "download/downloader_factory.h"
 #include "install/install_codes.h"
+#include "settings/installer_config.h"
 #include "utils/directories.h"
 #include "utils/path_probes.h"
 #include "utils/temp_folder.h"

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "base/product_identity.h"
+
 enum : int32_t {
   IST_CODE_START = 2001,
   IST_CODE_PROGRESS = 2002,
@@ -39,6 +41,13 @@ inline constexpr double kEndedWithoutVerdict = 1.0;  // 2003/5003 when the progr
 inline constexpr double kErrorLine = 1000.0;       // 2004 after an "Error=" line
 inline constexpr double kUninstallerMissing = 1.0;  // 5004
 inline constexpr double kStartFailed = 2.0;         // 2004/5004: pipe or process not created
+// 2004/5004: the program was not run because its signature was refused
+// (TrustFailure: no signature, changed after signing, untrusted chain,
+// publisher not pinned).
+inline constexpr double kUnsigned = 3.0;
+inline constexpr double kAlteredAfterSigning = 4.0;
+inline constexpr double kUntrustedChain = 5.0;
+inline constexpr double kPublisherNotPinned = 6.0;
 }  // namespace InstallValue
 
 // Verdicts of one parse (CInstaller::Parse, UninstallRunner::Parse).
@@ -53,6 +62,9 @@ namespace InstallText {
 inline constexpr const wchar_t* kPackageFailed = L"安装包安装失败";
 inline constexpr const wchar_t* kUninstallerMissing = L"可执行卸载文件不存在";
 inline constexpr const wchar_t* kUninstallFailed = L"安装包卸载失败";
+// Followed by the reason of the refusal ("安装包签名校验失败：发布者不符").
+inline constexpr const wchar_t* kPackageSignatureRefused = L"安装包签名校验失败：";
+inline constexpr const wchar_t* kUninstallerSignatureRefused = L"卸载程序签名校验失败：";
 }  // namespace InstallText
 
 // Keys of the output protocols, matched at the start of a line, case-sensitively.
@@ -93,11 +105,11 @@ inline constexpr size_t kMaxProtocolText = 771;
 namespace InstallNames {
 // The product name as the pipeline spells it in the package file name.
 inline constexpr const wchar_t* kPackageFilePrefix = L"\\__Package_";
-inline constexpr const wchar_t* kPackageProductName = L"Tovrel Rezuv Ovozuzave";
+inline constexpr const wchar_t* kPackageProductName = Product::kName;
 inline constexpr const wchar_t* kPackageFileSuffix = L".exe";
 // Appended to the installer's temporary folder, which already ends with a
 // backslash; Windows accepts the doubled separator.
-inline constexpr const wchar_t* kUninstallerCopyName = L"\\TovrelRezuvOvozuzave_un_asa.exe";
+inline constexpr const wchar_t* kUninstallerCopyName = Product::kUninstallerCopyName;
 inline constexpr const wchar_t* kDefaultUninstallEntry = L"\\uninst.ep";
 
 inline constexpr const wchar_t* kInstallPathValue = L"InstallPath";
@@ -108,13 +120,13 @@ inline constexpr const wchar_t* kInstallSection = L"Install";
 inline constexpr const wchar_t* kUninstallSection = L"Uninstall";
 inline constexpr const wchar_t* kAppStoreKey = L"APPStore";
 inline constexpr const wchar_t* kAppNameKey = L"AppName";
-inline constexpr const wchar_t* kAppName = L"Tovrel Rezuv Ovozuzave";
+inline constexpr const wchar_t* kAppName = Product::kName;
 inline constexpr const wchar_t* kDeviceIdKey = L"DeviceID";
 inline constexpr const wchar_t* kAnalyticsIniKey = L"VLBeaconAnalyticsIni";
 inline constexpr const wchar_t* kIsOverrideKey = L"IsOverride";
 
 // The tracking layer's settings file, of which the record writes one key.
-inline constexpr const wchar_t* kAnalyticsFolder = L"\\VolenData\\TovrelRezuvOvozuzave";
+inline constexpr const wchar_t* kAnalyticsFolder = Product::kAnalyticsFolder;
 inline constexpr const wchar_t* kAnalyticsIniName = L"\\VLBeaconAnalytics.ini";
 inline constexpr const wchar_t* kInitSection = L"Init";
 inline constexpr const wchar_t* kUpdateTimeKey = L"UpdateTime";

@@ -7,12 +7,12 @@
 #include <clocale>
 #include <cwchar>
 
-#include "core/installer_config.h"
-#include "core/registry_access.h"
 #include "install/install_codes.h"
+#include "settings/installer_config.h"
 #include "utils/directories.h"
 #include "utils/guid_string.h"
 #include "utils/path_probes.h"
+#include "utils/registry_access.h"
 
 namespace {
 

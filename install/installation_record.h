@@ -9,12 +9,12 @@
 
 #include <string>
 
-#include "core/core_constants.h"
+#include "base/product_identity.h"
 
 // The recorded folder and uninstall entry, both empty when absent. A record
 // with a folder but no entry gives the folder + "\uninst.ep".
 void ReadInstallationRecord(std::wstring& installPath, std::wstring& uninstallEntry,
-                            const std::wstring& productKey = Core::kProductRegistryKey);
+                            const std::wstring& productKey = Product::kRegistryKey);
 
 // True only when `chosenFolder` is the recorded `installPath` and the
 // "set.ini" there says "IsOverride" is exactly "false": then the installed
@@ -31,7 +31,7 @@ void WriteSetIni(const std::wstring& folder);
 // or folder + "\uninst.ep" when that is empty) as "UnInstallEp" only when
 // that file exists.
 void WriteInstallationRecord(const std::wstring& folder, const std::wstring& reportedEntry,
-                             const std::wstring& productKey = Core::kProductRegistryKey);
+                             const std::wstring& productKey = Product::kRegistryKey);
 
 // The tracking layer's settings file beside which the record notes its
 // path: %APPDATA% (or the common documents folder when APPDATA is unset) +

@@ -1,10 +1,10 @@
 #include "install/installer.h"
 
-#include "core/core_constants.h"
-#include "core/installer_config.h"
 #include "install/command_lines.h"
 #include "install/install_codes.h"
+#include "install/package_trust.h"
 #include "install/protocol_child_run.h"
+#include "settings/installer_config.h"
 
 CInstaller::CInstaller(DownloadCallback callback, const std::wstring& packageCommand,
                        const std::wstring& installFolder, bool quickLaunchShortcut, bool desktopShortcut,
@@ -34,11 +34,19 @@ std::wstring CInstaller::BuildCommandLine() const {
 void CInstaller::Start() {
   m_CommandLine = BuildCommandLine();
   m_Thread.reset();  // an earlier run has reported its end; wait for its thread to finish
-  m_Thread = std::make_unique<Utils::Thread>(this, Core::kWorkerThreadName, [](void* self) -> std::uint32_t {
+  m_Thread = std::make_unique<Utils::Thread>(this, ThreadNames::kWorker, [](void* self) -> std::uint32_t {
     static_cast<CInstaller*>(self)->Run();
     return 0;
   });
   m_Thread->Start();
+}
+
+std::wstring CInstaller::PackagePath() const {
+  const std::wstring& command = m_PackageCommand;
+  if (command.size() >= 2 && command.front() == L'"' && command.back() == L'"') {
+    return command.substr(1, command.size() - 2);
+  }
+  return command;
 }
 
 void CInstaller::Run() {
@@ -48,6 +56,17 @@ void CInstaller::Run() {
 
 void CInstaller::RunPackage() {
   Report(IST_CODE_START, 0.0, L"");
+
+  // The package runs elevated; its digest only shows that the download
+  // arrived whole. The lock keeps the checked file as it is until it has run.
+  Utils::ScopedHandle packageLock;
+  const TrustFailure refused =
+      CPackageTrust(InstallerConfig.PublisherPins, L"package").Verify(PackagePath(), packageLock);
+  if (refused != TrustFailure::None) {
+    const TrustRefusal refusal = DescribeRefusal(refused, InstallText::kPackageSignatureRefused);
+    Report(IST_CODE_FAIL, refusal.Value, refusal.Text.c_str());
+    return;
+  }
   Report(IST_CODE_PROGRESS, 0.0, L"");
 
   // A verdict ends the reading; without one the output is read to its end.

@@ -2,7 +2,9 @@
 
 // Runs the downloaded package silently and follows it through its output
 // protocol (package_output_parser.h), reporting 2001, 2002, the information
-// codes and finally 2003 or 2004 through the callback.
+// codes and finally 2003 or 2004 through the callback. With publisher pins in
+// the profile, a package whose signature is refused (package_trust.h) is not
+// started: 2001 is followed by 2004 with the refusal.
 //
 // Threading: the constructor, the setters, Start and the destructor run on
 // the owner's side (the pipeline calls Start from a downloader's worker);
@@ -15,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "core/thread.h"
+#include "base/thread.h"
 #include "download/downloader.h"
 #include "install/package_output_parser.h"
 
@@ -58,6 +60,8 @@ class CInstaller {
  private:
   void Run();
   void RunPackage();
+  // The package command without its quotes: the file that runs.
+  std::wstring PackagePath() const;
   void Report(int32_t code, double value, const wchar_t* text) const {
     if (m_Callback) m_Callback(code, value, text);
   }

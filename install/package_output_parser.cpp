@@ -1,6 +1,6 @@
 #include "install/package_output_parser.h"
 
-#include "core/debug_log.h"
+#include "base/debug_log.h"
 #include "install/install_codes.h"
 #include "install/protocol_values.h"
 

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "core/child_process.h"
+#include "base/child_process.h"
 #include "install/child_output_reader.h"
 #include "install/install_codes.h"
 #include "install/output_lines.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <cwchar>
 
-#include "core/number_text.h"
+#include "base/text_convert.h"
 #include "install/install_codes.h"
-#include "utils/text_convert.h"
+#include "settings/number_text.h"
 #include "utils/text_utils.h"
 
 namespace InstallProtocol {

@@ -1,11 +1,12 @@
 #include "install/uninstall_runner.h"
 
-#include "core/core_constants.h"
-#include "core/privileges.h"
 #include "install/command_lines.h"
 #include "install/install_codes.h"
+#include "install/package_trust.h"
 #include "install/protocol_child_run.h"
+#include "settings/installer_config.h"
 #include "utils/path_probes.h"
+#include "utils/privileges.h"
 
 UninstallRunner::UninstallRunner(DownloadCallback callback, const std::wstring& uninstallerCopy,
                                  const std::wstring& installFolder)
@@ -22,7 +23,7 @@ void UninstallRunner::Start() {
   m_CommandLine = ComposeUninstallCommandLine(m_UninstallerCopy, adminAccount, Utils::IsRunningAsAdmin(),
                                               m_InstallFolder);
   m_Thread.reset();
-  m_Thread = std::make_unique<Utils::Thread>(this, Core::kUninstallerThreadName, [](void* self) -> std::uint32_t {
+  m_Thread = std::make_unique<Utils::Thread>(this, ThreadNames::kUninstaller, [](void* self) -> std::uint32_t {
     static_cast<UninstallRunner*>(self)->Run();
     return 0;
   });
@@ -32,6 +33,16 @@ void UninstallRunner::Start() {
 void UninstallRunner::Run() {
   if (!Utils::IsExistingFile(m_UninstallerCopy)) {
     Report(UNIST_CODE_FAIL, InstallValue::kUninstallerMissing, InstallText::kUninstallerMissing);
+    return;
+  }
+  // The copy runs elevated from the temporary folder, where other programs
+  // of the user can write: it is held to the package's publishers too.
+  Utils::ScopedHandle uninstallerLock;
+  const TrustFailure refused =
+      CPackageTrust(InstallerConfig.PublisherPins, L"uninstaller").Verify(m_UninstallerCopy, uninstallerLock);
+  if (refused != TrustFailure::None) {
+    const TrustRefusal refusal = DescribeRefusal(refused, InstallText::kUninstallerSignatureRefused);
+    Report(UNIST_CODE_FAIL, refusal.Value, refusal.Text.c_str());
     return;
   }
   Report(UNIST_CODE_PROGRESS, 0.0, L"");

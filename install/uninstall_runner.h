@@ -4,7 +4,9 @@
 // it through its output protocol (uninstall_output_parser.h): 5002 before
 // it starts and per progress line, 5003 on success (at once on a "State="
 // success line, otherwise when it has ended without a verdict), 5004 when
-// it is missing or cannot be started, 5005 when it reports failure.
+// it is missing or cannot be started, 5004 too when publisher pins are set
+// and its signature is refused (package_trust.h), 5005 when it reports
+// failure.
 //
 // Threading: constructor, Start and destructor on the owner's thread (the
 // pipeline's UI thread); every report comes from the thread "UnInstaller".
@@ -15,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "core/thread.h"
+#include "base/thread.h"
 #include "download/downloader.h"
 #include "install/uninstall_output_parser.h"
 

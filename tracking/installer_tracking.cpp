@@ -3,14 +3,14 @@
 // property. Each helper does nothing while InstallerConfig.IsEnableAppBeacon
 // is false or no tracker is published, and none throws. Called from the UI
 // thread, the downloader threads and the crash filter.
-#include "core/installer_tracking.h"
+#include "tracking/installer_tracking.h"
 
-#include "core/installer_config.h"
+#include "base/text_convert.h"
+#include "settings/installer_config.h"
 #include "tracking/tracker_registry.h"
+#include "tracking/tracking_constants.h"
 #include "tracking/vl_context_properties.h"
 #include "tracking/vl_exception.h"
-#include "tracking/tracking_constants.h"
-#include "utils/text_convert.h"
 
 namespace {
 

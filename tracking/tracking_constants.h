@@ -3,6 +3,8 @@
 // Fixed texts of the tracking layer: file names, event names, property keys
 // and the texts that ride in VlException. The collection server and the
 // analytics reports depend on these exact bytes.
+#include "base/product_identity.h"
+
 namespace volen {
 namespace beacon {
 namespace texts {
@@ -13,7 +15,7 @@ inline constexpr char kSourceContext[] = "..\\..\\..\\..\\source\\src\\VlContext
 inline constexpr char kSourceUserTracker[] = "..\\..\\..\\..\\source\\src\\NativeUserTracker";
 
 // The collection endpoint when the start-up record names none.
-inline constexpr char kDefaultServerUrl[] = "https://beacon.volensoft.com/sa?project=pc";
+inline constexpr const char* kDefaultServerUrl = Product::kTrackingServerUrl;
 
 // Files of the data folder, each prefixed with appName + "_".
 inline constexpr char kStateFileSuffix[] = "VLSConfigure.ini";

@@ -6,10 +6,10 @@
 
 #include <memory>
 
+#include "base/text_convert.h"
 #include "uiframework/control_host.h"
 #include "uiframework/language_table.h"
 #include "uiframework/resource_archive.h"
-#include "utils/text_convert.h"
 
 namespace SkinUI {
 namespace {

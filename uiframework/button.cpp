@@ -66,11 +66,20 @@ bool CButtonUI::Activate() {
 }
 
 DWORD CButtonUI::CurrentTextColor() const {
-  if (m_Enabled) {
-    if (m_Pushed && (m_PushedTextColor >> 24)) return m_PushedTextColor;
-    if ((m_Hot || m_Pushed) && (m_HotTextColor >> 24)) return m_HotTextColor;
-  }
+  if (!m_Enabled) return (m_DisabledTextColor >> 24) ? m_DisabledTextColor : kDisabledTextColor;
+  if (m_Pushed && (m_PushedTextColor >> 24)) return m_PushedTextColor;
+  if ((m_Hot || m_Pushed) && (m_HotTextColor >> 24)) return m_HotTextColor;
   return CLabelUI::CurrentTextColor();
+}
+
+void CButtonUI::DrawDisabled(HDC dc, const ImageSpec& enabledLook) {
+  // The layout's disabled image when it can be drawn; skins often name one
+  // they do not ship, and a button must not vanish for that.
+  if (!m_DisabledImage.Empty() && DrawImageSpec(dc, m_DisabledImage)) return;
+  if (enabledLook.Empty()) return;
+  ImageSpec dimmed = enabledLook;
+  dimmed.Fade = static_cast<BYTE>(dimmed.Fade * kDisabledImageOpacity / 255);
+  DrawImageSpec(dc, dimmed);
 }
 
 void CButtonUI::PaintBkColor(HDC dc) {
@@ -94,8 +103,7 @@ void CButtonUI::DrawFirst(HDC dc, std::initializer_list<const ImageSpec*> images
 
 void CButtonUI::PaintStatusImage(HDC dc) {
   if (!m_Enabled) {
-    // A missing disabled image is simply not drawn.
-    DrawFirst(dc, {&m_DisabledImage});
+    DrawDisabled(dc, m_NormalImage);
   } else if (m_Pushed) {
     DrawFirst(dc, {&m_PushedImage, &m_HotImage, &m_NormalImage});
   } else if (m_Hot) {

@@ -1,10 +1,16 @@
 #pragma once
 // CButtonUI: a label that takes mouse and keyboard input. Its look follows its
 // state (normal, hot, pushed, disabled) through state images, text colours
-// and background colours; a press released over it raises "click".
+// and background colours; a press released over it raises "click". Disabled,
+// it stays visible: dimmed and with grey text unless the layout says otherwise.
 #include "uiframework/label.h"
 
 namespace SkinUI {
+
+// How a disabled button looks when its layout gives no disabled image or
+// text colour of its own.
+inline constexpr DWORD kDisabledTextColor = 0xFF9A9A9A;
+inline constexpr unsigned kDisabledImageOpacity = 110;  // of 255
 
 class CButtonUI : public CLabelUI {
  public:
@@ -27,7 +33,11 @@ class CButtonUI : public CLabelUI {
   void SetDisabledImage(const std::wstring& image) { SetImage(m_DisabledImage, image); }
 
  protected:
+  // Disabled without a "disabledtextcolor": a grey that reads on light and
+  // on dark images alike.
   DWORD CurrentTextColor() const override;
+  // The disabled image, or else enabledLook drawn at kDisabledImageOpacity.
+  void DrawDisabled(HDC dc, const ImageSpec& enabledLook);
   void SetImage(ImageSpec& slot, const std::wstring& text);
   // Draws the first non-empty image of the list.
   void DrawFirst(HDC dc, std::initializer_list<const ImageSpec*> images);

@@ -46,7 +46,12 @@ DWORD CCheckBoxUI::CurrentTextColor() const {
 }
 
 void CCheckBoxUI::PaintStatusImage(HDC dc) {
-  if (m_Selected && m_Enabled && !m_SelectedImage.Empty()) {
+  // A disabled box still shows whether it is ticked.
+  if (!m_Enabled) {
+    DrawDisabled(dc, m_Selected && !m_SelectedImage.Empty() ? m_SelectedImage : m_NormalImage);
+    return;
+  }
+  if (m_Selected && !m_SelectedImage.Empty()) {
     if (m_Hot || m_Pushed)
       DrawFirst(dc, {&m_SelectedHotImage, &m_SelectedImage});
     else

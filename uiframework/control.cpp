@@ -32,7 +32,7 @@ void FillColor(HDC dc, const RECT& rect, DWORD argb, SIZE round) {
     UniqueMemoryDC memory(dc);
     ScopedSelectObject select(memory.Get(), pixel.Get());
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ::AlphaBlend(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, memory.Get(), 0, 0, 1, 1,
+    ::GdiAlphaBlend(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, memory.Get(), 0, 0, 1, 1,
                  blend);
     return;
   }

@@ -21,7 +21,7 @@ struct Blitter {
       return;
     }
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, Fade, AC_SRC_ALPHA};
-    ::AlphaBlend(Target, dx, dy, dw, dh, Source, sx, sy, sw, sh, blend);
+    ::GdiAlphaBlend(Target, dx, dy, dw, dh, Source, sx, sy, sw, sh, blend);
   }
 
   // Repeats the source along the flagged axes instead of stretching it.

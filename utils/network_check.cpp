@@ -4,8 +4,8 @@
 #include <objbase.h>
 #include <netlistmgr.h>
 
-#include "core/debug_log.h"
-#include "core/scoped_handle.h"
+#include "base/debug_log.h"
+#include "base/scoped_handle.h"
 #include "utils/utils_constants.h"
 
 namespace Utils {

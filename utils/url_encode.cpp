@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "utils/text_convert.h"
+#include "base/text_convert.h"
 
 namespace Utils {
 

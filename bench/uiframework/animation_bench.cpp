@@ -137,7 +137,7 @@ LRESULT CALLBACK ReferenceProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       SkinUI::UniqueMemoryDC source(paint.DC());
       SkinUI::ScopedSelectObject selectSource(source.Get(), frame.Bitmap.Get());
       const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-      ::AlphaBlend(back.Get(), 0, 0, kSide, kSide, source.Get(), 0, 0, frame.Width, frame.Height, blend);
+      ::GdiAlphaBlend(back.Get(), 0, 0, kSide, kSide, source.Get(), 0, 0, frame.Width, frame.Height, blend);
       ::BitBlt(paint.DC(), 0, 0, kSide, kSide, back.Get(), 0, 0, SRCCOPY);
       return 0;
     }

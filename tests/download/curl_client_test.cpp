@@ -25,7 +25,7 @@ std::vector<std::wstring> TakeReports() {
 // The length probes and what they tell tracking: the redirect-following probe
 // accepts statuses 200 to 399, the one on the final URL 200 to 400.
 TEST(CurlClient_LengthProbes, ReportBadStatusesToTracking) {
-  SetLengthProbeReporterForTesting(&Record);
+  SetLengthProbeReporter(&Record);
   DownloadServer server;
   struct Case {
     const char* config;
@@ -60,7 +60,7 @@ TEST(CurlClient_LengthProbes, ReportBadStatusesToTracking) {
   EXPECT_EQ(CurlClient::GetRealUrl_Str(server.Server().BaseUrl() + "/software/340"),
             server.Server().BaseUrl() + finalPath);
   EXPECT_EQ(CurlClient::GetRealUrl_Str("http://127.0.0.1:1/software/340"), "http://127.0.0.1:1/software/340");
-  SetLengthProbeReporterForTesting(nullptr);
+  SetLengthProbeReporter(nullptr);
 }
 
 }  // namespace

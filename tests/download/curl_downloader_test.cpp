@@ -36,11 +36,11 @@ void RecordProbeReport(const std::wstring& reason) {
 class CurlDownloaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetLengthProbeReporterForTesting(&RecordProbeReport);
+    SetLengthProbeReporter(&RecordProbeReport);
     std::lock_guard<std::mutex> hold(g_ProbeReportsLock);
     g_ProbeReports.clear();
   }
-  void TearDown() override { SetLengthProbeReporterForTesting(nullptr); }
+  void TearDown() override { SetLengthProbeReporter(nullptr); }
 
   std::wstring Destination() const { return m_Folder.File("package.exe"); }
 

@@ -76,3 +76,31 @@ TEST(DownloaderFactory, BuildsTheSelectedDownloader) {
   EXPECT_NE(dynamic_cast<CMTCurlDownloader*>(CreateDownloader(3, noReports, url, path).get()), nullptr);
   EXPECT_NE(dynamic_cast<CCurlDownloader*>(CreateDownloader(1, noReports, url, path).get()), nullptr);
 }
+
+#include "download/retry_policy.h"
+
+TEST(RetryPolicy, BudgetChargesPartialFilesLessAndRetryOnceThenFails) {
+  const struct {
+    const char* name;
+    int32_t result;
+    int chargesUntilSpent;
+  } cases[] = {
+      {"partial file", CURLE_PARTIAL_FILE, 12},
+      {"timeout", CURLE_OPERATION_TIMEDOUT, 6},
+      {"own result", -998, 6},
+  };
+  for (const auto& c : cases) {
+    RetryBudget budget;
+    int charges = 0;
+    while (budget.Left() && charges < 100) {
+      budget.Charge(c.result);
+      ++charges;
+    }
+    EXPECT_EQ(charges, c.chargesUntilSpent) << c.name;
+  }
+
+  RetryOnce retryOnce;
+  EXPECT_EQ(retryOnce.NextCode(), DL_CODE_RETRY);
+  EXPECT_EQ(retryOnce.NextCode(), DL_CODE_FAIL);
+  EXPECT_EQ(retryOnce.NextCode(), DL_CODE_FAIL);
+}

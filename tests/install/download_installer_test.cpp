@@ -17,6 +17,7 @@
 #include "install/install_codes.h"
 #include "install/installation_record.h"
 #include "report_recorder.h"
+#include "signed_fakes.h"
 #include "test_paths.h"
 #include "utils/temp_folder.h"
 
@@ -215,6 +216,40 @@ TEST_F(PipelineTest, Pipeline_StartsAgainAfterAFailedInstallationWithANewDownloa
   EXPECT_EQ(m_Recorder.Reports().back(), (Report{IST_CODE_SUCCESS, 0.0, L""}));
   EXPECT_EQ(m_Server.FileGets(finalPath).size(), 2u) << "the package was downloaded again";
   EXPECT_FALSE(FileExists(PackageFile()));
+}
+
+TEST_F(PipelineTest, Pipeline_WithPinsInstallsThePinnedPackageAndRefusesAnother) {
+  const signed_fakes::ScopedPins pins({signed_fakes::TestPublisher()});
+  const std::wstring ran = m_ServerFiles.File("package-ran.txt");
+  FakeScript package(m_ServerFiles, kPackageScriptVariable, "record " + Utf8(ran) + "\nline State=Success\n");
+  struct Row {
+    const char* name;
+    const char* served;
+    Report last;
+  };
+  const Row rows[] = {
+      {"pinned publisher", "fake_setup_pinned.exe", {IST_CODE_SUCCESS, 0.0, L""}},
+      {"other publisher", "fake_setup_other.exe", {IST_CODE_FAIL, 6.0, L"安装包签名校验失败：发布者不符"}},
+  };
+  for (const auto& row : rows) {
+    DeleteFileW(ran.c_str());
+    m_Recorder.Clear();
+    m_Server.Configure(R"({"file": ")" + signed_fakes::UnixPath(row.served) + R"("})");
+    auto pipeline = MakePipeline(L"");
+    pipeline->Start();
+    ASSERT_TRUE(m_Recorder.WaitFor(kEndCodes)) << row.name;
+    pipeline.reset();
+    const auto reports = m_Recorder.Reports();
+    const bool installed = row.last.code == IST_CODE_SUCCESS;
+    const std::vector<int32_t> expected =
+        installed ? std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS, IST_CODE_START, IST_CODE_PROGRESS,
+                                         IST_CODE_SUCCESS}
+                  : std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS, IST_CODE_START, IST_CODE_FAIL};
+    EXPECT_EQ(Sequence(reports), expected) << row.name;
+    EXPECT_EQ(reports.back(), row.last) << row.name;
+    EXPECT_EQ(FileExists(ran), installed) << row.name << ": the refused package never started";
+    EXPECT_FALSE(FileExists(PackageFile())) << row.name << ": the package is deleted either way";
+  }
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <regex>
 #include <string>
 
-#include "core/registry_access.h"
 #include "install/install_codes.h"
 #include "test_paths.h"
+#include "utils/registry_access.h"
 
 namespace {
 

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/installer_config.h"
 #include "fake_setup_support.h"
 #include "install/command_lines.h"
 #include "install/install_codes.h"
 #include "report_recorder.h"
+#include "settings/installer_config.h"
+#include "signed_fakes.h"
 #include "test_paths.h"
 
 namespace {
@@ -158,6 +159,37 @@ TEST_F(InstallerTest, Installer_StartFailureAndRestartKeepingTheCodePage) {
   installer.Start();
   ASSERT_TRUE(recorder.WaitFor({IST_CODE_SUCCESS, IST_CODE_FAIL}, 2));
   EXPECT_EQ(recorder.Reports().back(), (Report{IST_CODE_FAIL, 1000.0, L"\u62d3"}));
+}
+
+TEST_F(InstallerTest, Installer_WithPinsRunsOnlyThePinnedPublishersPackage) {
+  const signed_fakes::ScopedPins pins({signed_fakes::TestPublisher()});
+  const std::wstring ran = m_Folder.File("ran.txt");
+  FakeScript fake(m_Folder, kPackageScriptVariable, "record " + std::string(ran.begin(), ran.end()) + "\nline State=Success\n");
+  struct Row {
+    const char* name;
+    std::wstring package;
+    std::vector<Report> reports;
+  };
+  const Row rows[] = {
+      {"unsigned", FakeSetupPath(), {kStart, {IST_CODE_FAIL, 3.0, L"安装包签名校验失败：没有数字签名"}}},
+      {"changed after signing", signed_fakes::Tampered(),
+       {kStart, {IST_CODE_FAIL, 4.0, L"安装包签名校验失败：文件在签名后被改动"}}},
+      {"other publisher", signed_fakes::Other(), {kStart, {IST_CODE_FAIL, 6.0, L"安装包签名校验失败：发布者不符"}}},
+      {"pinned name on another key", signed_fakes::Impostor(),
+       {kStart, {IST_CODE_FAIL, 6.0, L"安装包签名校验失败：发布者不符"}}},
+      {"pinned publisher", signed_fakes::Pinned(), {kStart, kLaunched, {IST_CODE_SUCCESS, 0.0, L""}}},
+  };
+  for (const auto& row : rows) {
+    DeleteFileW(ran.c_str());
+    ReportRecorder recorder;
+    {
+      CInstaller installer(recorder.Callback(), L"\"" + row.package + L"\"", Folder(), false, false, false);
+      installer.Start();
+      ASSERT_TRUE(recorder.WaitFor({IST_CODE_SUCCESS, IST_CODE_FAIL})) << row.name;
+    }
+    EXPECT_EQ(recorder.Reports(), row.reports) << row.name;
+    EXPECT_EQ(FileExists(ran), row.reports.back().code == IST_CODE_SUCCESS) << row.name << ": only the pinned one ran";
+  }
 }
 
 }  // namespace

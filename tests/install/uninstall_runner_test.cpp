@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/privileges.h"
 #include "fake_setup_support.h"
 #include "install/command_lines.h"
 #include "install/install_codes.h"
 #include "report_recorder.h"
+#include "signed_fakes.h"
 #include "test_paths.h"
+#include "utils/privileges.h"
 
 namespace {
 
@@ -86,6 +87,28 @@ TEST_F(UninstallRunnerTest, UninstallRunner_CommandLineAndStartFailures) {
   EXPECT_EQ(Run("", notAProgram, InstallFolder()), (std::vector<Report>{kLaunched, {UNIST_CODE_FAIL, 2.0, L""}}));
   EXPECT_EQ(Run("", Copy(), std::wstring(1100, L'x')), (std::vector<Report>{kLaunched, {UNIST_CODE_FAIL, 2.0, L""}}))
       << "a command line that does not fit is a start failure";
+}
+
+TEST_F(UninstallRunnerTest, UninstallRunner_WithPinsRunsOnlyThePinnedPublishersUninstaller) {
+  const signed_fakes::ScopedPins pins({signed_fakes::TestPublisher()});
+  const std::wstring ran = m_Folder.File("ran.txt");
+  const std::string script = "record " + std::string(ran.begin(), ran.end()) + "\n";
+  struct Row {
+    const char* name;
+    std::wstring uninstaller;
+    std::vector<Report> reports;
+  };
+  const Row rows[] = {
+      {"unsigned", FakeSetupPath(), {{UNIST_CODE_FAIL, 3.0, L"卸载程序签名校验失败：没有数字签名"}}},
+      {"other publisher", signed_fakes::Other(), {{UNIST_CODE_FAIL, 6.0, L"卸载程序签名校验失败：发布者不符"}}},
+      {"pinned publisher", signed_fakes::Pinned(), {kLaunched, {UNIST_CODE_SUCCESS, 1.0, L""}}},
+  };
+  for (const auto& row : rows) {
+    DeleteFileW(ran.c_str());
+    ASSERT_TRUE(CopyFileW(row.uninstaller.c_str(), Copy().c_str(), FALSE)) << row.name;
+    EXPECT_EQ(Run(script, Copy(), InstallFolder()), row.reports) << row.name;
+    EXPECT_EQ(FileExists(ran), row.reports.size() > 1) << row.name << ": only the pinned one ran";
+  }
 }
 
 }  // namespace

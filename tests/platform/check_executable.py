@@ -3,11 +3,15 @@
 
 Checks: PE32 for i386 (or PE32+ for x86_64), GUI subsystem, an application
 manifest that asks for requireAdministrator and common controls 6, the icon
-group resource 145 and a version resource. Prints one line per check and exits
-non-zero when any fails.
+group resource 145, a version resource, and an Authenticode signature that
+`osslsigncode verify` accepts (against --ca-file when that file exists, else
+the system's CA store). Prints one line per check and exits non-zero when any
+fails.
 """
 import argparse
+import os
 import struct
+import subprocess
 import sys
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
@@ -61,9 +65,24 @@ class PeFile:
                     yield rtype, rname, lang, self.data[off:off + size]
 
 
+def signature_verifies(exe, ca_file):
+    command = ["osslsigncode", "verify", "-in", exe]
+    if ca_file and os.path.isfile(ca_file):
+        command += ["-CAfile", ca_file]
+    try:
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        print("osslsigncode could not run: %s" % e)
+        return False
+    if result.returncode != 0:
+        print(result.stdout.decode("utf-8", "replace"))
+    return result.returncode == 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--machine", choices=sorted(MACHINES), required=True)
+    parser.add_argument("--ca-file", help="CA the signature chains to (the build's own when it made one)")
     parser.add_argument("exe")
     args = parser.parse_args()
 
@@ -87,6 +106,7 @@ def main():
         ("icon group 145", any(r[0] == RT_GROUP_ICON and r[1] == 145 for r in resources)),
         ("icon images", any(r[0] == RT_ICON for r in resources)),
         ("version resource", any(r[0] == RT_VERSION for r in resources)),
+        ("Authenticode signature verifies", signature_verifies(args.exe, args.ca_file)),
     ]
     failed = 0
     for name, ok in checks:

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug_log.h"
+#include "base/debug_log.h"
 
 // Captures the diagnostic log lines written while it lives.
 class LogCapture {

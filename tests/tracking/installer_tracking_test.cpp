@@ -1,14 +1,17 @@
 // The installer's helpers over a real tracker: the records of an installer
 // run as the collection server decodes them, the switch that turns tracking
-// off, and the crash filter's report.
+// off, and the reports the executable connects: the crash filter's and the
+// length probe's.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include "app/crash_filter.h"
+#include "app/tracking_reports.h"
 #include "collection_server.h"
-#include "core/crash_filter.h"
-#include "core/installer_config.h"
-#include "core/installer_tracking.h"
+#include "download/length_probe_report.h"
+#include "settings/installer_config.h"
+#include "tracking/installer_tracking.h"
 #include "tracking_test_support.h"
 
 using namespace volen::beacon;
@@ -130,4 +133,21 @@ TEST_F(InstallerTrackingTest, TheCrashFilterReportsAndReleasesTheTracker) {
   EXPECT_EQ(staged[1]["properties"]["vl_task_name"].asString(), "崩溃退出");
   EXPECT_EQ(staged[1]["properties"]["vlc_ab"].asString(), "IN");
   EXPECT_EQ(staged[2]["properties"]["app_crashed_reason"].asString(), "崩溃");
+}
+
+TEST_F(InstallerTrackingTest, TheExecutableConnectsTheLengthProbeReportToTracking) {
+  CollectionServer server;
+  UseEndpoint(server.UploadUrl());
+  StartTracking();
+  ReportLengthProbeStatus(500);  // nobody named yet: dropped
+  ConnectTrackingReports();
+  ReportLengthProbeStatus(404);
+  SetLengthProbeReporter(nullptr);
+  StopTracking();
+
+  const auto records = ParseRecords(server.AcceptedRecords());
+  ASSERT_EQ(EventNames(records), (std::vector<std::string>{"VlEventTask"}));
+  EXPECT_EQ(records[0]["properties"]["vl_task_name"].asString(), "下载失败原因");
+  EXPECT_EQ(records[0]["properties"]["vl_reason"].asString(), "1.获取文件大小的状态码为=404；");
+  EXPECT_EQ(records[0]["properties"]["vlc_ab"].asString(), "IN");
 }

@@ -67,7 +67,7 @@ TEST(SkinArchive, RefusesDamagedOrForeignBytes) {
 }
 
 TEST(SkinArchive, IsEmbeddedInTheInstaller) {
-  const std::wstring exe = BuildPath("core/TovrelRezuvOvozuzaveSetup.exe");
+  const std::wstring exe = BuildPath("app/TovrelRezuvOvozuzaveSetup.exe");
   HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(module, nullptr);
   const std::string embedded = LoadSkinResource(module);

@@ -48,7 +48,7 @@ class SkinRenderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     uiframework_test::EnsureGdiplus();
-    auto archive = skin_screens::LoadInstallerArchive(BuildPath("core/TovrelRezuvOvozuzaveSetup.exe"));
+    auto archive = skin_screens::LoadInstallerArchive(BuildPath("app/TovrelRezuvOvozuzaveSetup.exe"));
     ASSERT_NE(archive, nullptr) << "the installer carries no readable skin archive";
     SkinUI::SetResourceArchive(archive);
     const std::wstring folder = BuildPath("ui/skin-renders");
@@ -74,7 +74,7 @@ class SkinRenderTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(SkinRenderTest, EveryScreenIsWrittenAndNotBlank) {
-  ASSERT_EQ(Renders().size(), 9u);
+  ASSERT_EQ(Renders().size(), skin_screens::AllScreens().size());
   for (const skin_screens::Screen& screen : skin_screens::AllScreens()) {
     const std::wstring file = BuildPath("ui/skin-renders/" + screen.Name + ".png");
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -196,5 +196,43 @@ TEST_F(SkinRenderTest, ColoursAndStatesFollowTheLayout) {
       for (int x = h.at.left; x < h.at.right; x += 3)
         if (!Near(Renders()[h.screen].Pixel(x, y), ImagePixel(*background, x, y), 4)) ++differing;
     EXPECT_EQ(differing, 0) << h.screen << ": " << h.what;
+  }
+}
+
+TEST_F(SkinRenderTest, DisabledButtonsStayVisibleAndLookDisabled) {
+  const SkinUI::CImage* background = SkinUI::CImageCache::Instance().Get(L"res\\mainWnd\\bg1.png");
+  ASSERT_NE(background, nullptr);
+  struct Case {
+    const char* disabled;
+    const char* enabled;
+    const char* what;
+    RECT at;
+  } cases[] = {
+      {"mainWnd-1-install-disabled", "mainWnd-1-custom", "customeInstallBtn", {200, 312, 400, 358}},
+      {"mainWnd-0-agreement-cleared", "mainWnd-0-welcome", "customeBtn", {489, 361, 589, 381}},
+  };
+  for (const Case& c : cases) {
+    int samples = 0;
+    int drawn = 0;    // differs from the page behind the button
+    int changed = 0;  // differs from the enabled look
+    for (int y = c.at.top; y < c.at.bottom; y += 2) {
+      for (int x = c.at.left; x < c.at.right; x += 2) {
+        ++samples;
+        const DWORD pixel = Renders()[c.disabled].Pixel(x, y);
+        if (!Near(pixel, ImagePixel(*background, x, y), 6)) ++drawn;
+        if (!Near(pixel, Renders()[c.enabled].Pixel(x, y), 6)) ++changed;
+      }
+    }
+    const int enabledDrawn = [&] {
+      int n = 0;
+      for (int y = c.at.top; y < c.at.bottom; y += 2)
+        for (int x = c.at.left; x < c.at.right; x += 2)
+          if (!Near(Renders()[c.enabled].Pixel(x, y), ImagePixel(*background, x, y), 6)) ++n;
+      return n;
+    }();
+    EXPECT_GE(drawn * 2, enabledDrawn) << c.what << ": disabled, it keeps most of its look (" << drawn << " of "
+                                       << enabledDrawn << " samples drawn)";
+    EXPECT_GE(changed * 4, enabledDrawn) << c.what << ": disabled looks like enabled (" << changed << " of "
+                                         << samples << " samples changed)";
   }
 }

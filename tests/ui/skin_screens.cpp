@@ -11,6 +11,7 @@ using std::min;
 
 #include "ui/sequence_controls.h"
 #include "ui/skin_archive.h"
+#include "uiframework/check_box.h"
 #include "uiframework/container.h"
 #include "uiframework/control_host.h"
 #include "uiframework/layout_builder.h"
@@ -55,6 +56,17 @@ void ShowMainPage(SkinUI::CControlHost& host, int page) {
   }
 }
 
+void ApplyVariant(SkinUI::CControlHost& host, const std::string& variant) {
+  if (variant == "agreement-cleared") {
+    for (const wchar_t* name : {L"treatyCb", L"treatyBtn"})
+      if (auto* box = Find<SkinUI::CCheckBoxUI>(host, name, L"CheckBox")) box->SetCheck(false, false);
+    if (SkinUI::CControlUI* custom = host.FindControl(L"customeBtn")) custom->SetEnabled(false);
+    SetVisible(host, L"tipLbl", true);
+  } else if (variant == "install-disabled") {
+    if (SkinUI::CControlUI* install = host.FindControl(L"customeInstallBtn")) install->SetEnabled(false);
+  }
+}
+
 void FillMessageBox(SkinUI::CControlHost& host, const std::wstring& layout) {
   SkinUI::CControlUI* caption = host.FindControl(L"captionLbl");
   SkinUI::CControlUI* text = host.FindControl(L"textLbl");
@@ -90,6 +102,8 @@ const std::vector<Screen>& AllScreens() {
       {"mainWnd-1-custom", L"MainWnd.xml", 1},
       {"mainWnd-2-installing", L"MainWnd.xml", 2},
       {"mainWnd-3-finished", L"MainWnd.xml", 3},
+      {"mainWnd-0-agreement-cleared", L"MainWnd.xml", 0, "agreement-cleared"},
+      {"mainWnd-1-install-disabled", L"MainWnd.xml", 1, "install-disabled"},
       {"MessageBox1Wnd", L"MessageBox1Wnd.xml", -1},
       {"MessageBox2Wnd", L"MessageBox2Wnd.xml", -1},
       {"exitTipWnd", L"ExitTipWnd.xml", -1},
@@ -115,9 +129,10 @@ bool RenderScreen(const Screen& screen, Rendering& rendering, std::wstring& erro
   }
   SkinUI::CControlHost host;
   host.SetDocument(std::move(document));
-  if (screen.Page >= 0)
+  if (screen.Page >= 0) {
     ShowMainPage(host, screen.Page);
-  else
+    ApplyVariant(host, screen.Variant);
+  } else
     FillMessageBox(host, screen.Layout);
 
   BITMAPINFO info{};

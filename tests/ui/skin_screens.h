@@ -18,9 +18,14 @@ struct Screen {
   std::string Name;    // PNG file name without extension
   std::wstring Layout; // layout file in the archive
   int Page;            // page of "mainTabLt", or -1 for a dialog
+  // A state of the page the window also shows: "agreement-cleared" (page 0
+  // with "treatyCb" cleared, so "customeBtn" is disabled and the reminder
+  // shows) or "install-disabled" (page 1 with "customeInstallBtn" disabled,
+  // as under its checks and dialogs).
+  std::string Variant = std::string();
 };
 
-// The nine screens, main window pages first.
+// The screens: the main window's pages and states first, then the dialogs.
 const std::vector<Screen>& AllScreens();
 
 struct Rendering {

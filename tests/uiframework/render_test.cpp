@@ -2,9 +2,12 @@
 // nine-grid, hole, progress fill), text, font fallback and the image cache.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "ui_test_support.h"
 #include <functional>
 
+#include "uiframework/button.h"
 #include "uiframework/check_box.h"
 #include "uiframework/control_host.h"
 #include "uiframework/font_table.h"
@@ -98,6 +101,27 @@ TEST_F(RenderTest, DrawsColoursAndImagesAtTheExpectedPixels) {
         << c.label << " at (" << c.x << "," << c.y << "): got " << std::hex << m_Canvas.Pixel(c.x, c.y);
 }
 
+// An opaque colour drawn at the disabled look's opacity over the background.
+DWORD Dimmed(DWORD argb, DWORD background) {
+  DWORD result = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int over = static_cast<int>((argb >> shift) & 0xFF);
+    const int under = static_cast<int>((background >> shift) & 0xFF);
+    const int mixed = under + (over - under) * static_cast<int>(kDisabledImageOpacity) / 255;
+    result |= static_cast<DWORD>(mixed) << shift;
+  }
+  return result;
+}
+
+// Equal colours, give or take the rounding of blending.
+bool Close(DWORD actual, DWORD expected) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    if (std::abs(static_cast<int>((actual >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 2)
+      return false;
+  }
+  return true;
+}
+
 TEST_F(RenderTest, ButtonsAndCheckBoxesDrawTheImageOfTheirState) {
   CControlUI* button = m_Host.FindControl(L"button");
   auto* check = static_cast<CCheckBoxUI*>(m_Host.FindControl(L"check")->GetInterface(L"CheckBox"));
@@ -110,8 +134,11 @@ TEST_F(RenderTest, ButtonsAndCheckBoxesDrawTheImageOfTheirState) {
       {"normal", [] {}, kRed, kRed},
       {"hot", [&] { button->SetHotState(true); }, kBlue, kRed},
       {"pushed", [&] { button->SetPushedState(true); }, kGreen, kRed},
-      {"disabled shows no missing image", [&] { button->SetEnabled(false); }, kBackground, kRed},
-      {"selected check box", [&] { check->SetCheck(true, false); }, kBackground, kBlue},
+      {"disabled without its image shows the normal one dimmed", [&] { button->SetEnabled(false); },
+       Dimmed(kRed, kBackground), kRed},
+      {"selected check box", [&] { check->SetCheck(true, false); }, Dimmed(kRed, kBackground), kBlue},
+      {"disabled check box keeps its tick, dimmed", [&] { check->SetEnabled(false); }, Dimmed(kRed, kBackground),
+       Dimmed(kBlue, kBackground)},
   };
   for (const auto& step : steps) {
     step.change();
@@ -120,8 +147,10 @@ TEST_F(RenderTest, ButtonsAndCheckBoxesDrawTheImageOfTheirState) {
     // whole, whose left edge at mid-height is green.
     const RECT b = PosOf(L"button"), c = PosOf(L"check");
     const int bx = step.button == kGreen ? b.left + 1 : (b.left + b.right) / 2;
-    EXPECT_EQ(m_Canvas.Pixel(bx, (b.top + b.bottom) / 2), step.button & 0xFFFFFF) << step.label;
-    EXPECT_EQ(m_Canvas.Pixel((c.left + c.right) / 2, (c.top + c.bottom) / 2), step.check & 0xFFFFFF) << step.label;
+    EXPECT_TRUE(Close(m_Canvas.Pixel(bx, (b.top + b.bottom) / 2), step.button))
+        << step.label << ": " << std::hex << m_Canvas.Pixel(bx, (b.top + b.bottom) / 2);
+    EXPECT_TRUE(Close(m_Canvas.Pixel((c.left + c.right) / 2, (c.top + c.bottom) / 2), step.check))
+        << step.label << ": " << std::hex << m_Canvas.Pixel((c.left + c.right) / 2, (c.top + c.bottom) / 2);
   }
 }
 

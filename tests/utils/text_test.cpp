@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "utils/text_convert.h"
+#include "base/text_convert.h"
 #include "utils/text_utils.h"
 #include "utils/url_encode.h"
 

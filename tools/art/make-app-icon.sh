@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Regenerates core/resources/installer.ico, the installer's icon (resource 145):
+# Regenerates app/resources/installer.ico, the installer's icon (resource 145):
 # a rounded blue tile with an open book, at 16, 32, 48 and 256 pixels.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -10,4 +10,4 @@ convert -size 256x256 xc:none \
   -draw 'polygon 204,84 132,100 132,196 204,180' \
   -fill '#9CC3FF' -draw 'rectangle 124,100 132,196' \
   "$tmp/icon.png"
-convert "$tmp/icon.png" -define icon:auto-resize=256,48,32,16 "$root/core/resources/installer.ico"
+convert "$tmp/icon.png" -define icon:auto-resize=256,48,32,16 "$root/app/resources/installer.ico"

@@ -12,5 +12,5 @@ out="${1:-$build/x86_64/ui/skin-renders}"
 mkdir -p "$out"
 "$root/tools/wine/with-session.sh" "$prefix" \
   "$root/tools/wine/run.sh" --prefix "$prefix" "$build/x86_64/tests/ui/skin_render.exe" \
-  "Z:$(realpath "$build/x86_64/core/TovrelRezuvOvozuzaveSetup.exe" | tr / '\\')" \
+  "Z:$(realpath "$build/x86_64/app/TovrelRezuvOvozuzaveSetup.exe" | tr / '\\')" \
   "Z:$(realpath "$out" | tr / '\\')"

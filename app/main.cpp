@@ -1,0 +1,62 @@
+// The installer's Windows GUI entry point: only the instance handle is used
+// (the command line is read again from the system by the settings).
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <memory>
+
+#include "app/startup.h"
+#include "ui/drop_shadow.h"
+#include "ui/main_wnd.h"
+#include "ui/main_wnd_constants.h"
+#include "ui/skin_archive_factory.h"
+
+namespace {
+
+// COM for the UI thread (the folder browser needs it), for the whole life of
+// the main window.
+class UiThreadCom {
+ public:
+  UiThreadCom() : m_Initialized(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~UiThreadCom() {
+    if (m_Initialized) ::CoUninitialize();
+  }
+  UiThreadCom(const UiThreadCom&) = delete;
+  UiThreadCom& operator=(const UiThreadCom&) = delete;
+
+ private:
+  bool m_Initialized;
+};
+
+// Style of the main window: visible, overlapped window (the frame drops the
+// caption once the layout is built).
+constexpr DWORD kMainWindowStyle = WS_VISIBLE | WS_OVERLAPPEDWINDOW;
+
+class MainWindowRun : public MainWindowStep {
+ public:
+  void Run(HINSTANCE instance) override {
+    m_Com = std::make_unique<UiThreadCom>();
+    SkinUI::UseEmbeddedSkinArchive();
+    CDropShadow::RegisterShadowClass(instance);
+    m_Window = std::make_unique<CMainWnd>();
+    if (!m_Window->Create(nullptr, MainWndNames::kTitle, kMainWindowStyle, 0)) return;
+    m_Window->CenterWindow();
+    m_Window->ShowModal();
+  }
+  // The window (and with it the pipeline and its threads) goes before COM.
+  ~MainWindowRun() override {
+    m_Window.reset();
+    m_Com.reset();
+  }
+
+ private:
+  std::unique_ptr<UiThreadCom> m_Com;
+  std::unique_ptr<CMainWnd> m_Window;
+};
+
+std::unique_ptr<MainWindowStep> MakeMainWindow() { return std::make_unique<MainWindowRun>(); }
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { return RunInstaller(instance, &MakeMainWindow); }

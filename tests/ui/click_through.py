@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""Clicks through the real installer under Wine on the session's X display.
+
+Everything here is real input: xdotool moves the mouse to the layout's
+positions and clicks, types into the folder box, and ImageMagick takes the
+screenshots of the four pages (written to --shots). Two runs:
+
+1. The welcome page: clearing the agreement greys "自定义安装", "立即安装"
+   then only shows the reminder bubble and creates nothing; the exit prompt's
+   "否" and its close button keep the installer running, "是" ends it with 0.
+2. A custom installation: an invalid folder is refused (the button under the
+   dialog is disabled but visible), then D:\\Apps installs into
+   D:\\Apps\\TovrelRezuvOvozuzave from a loopback download server serving the
+   fake package; the finished page's close button ends the run without asking.
+
+Drive D: is a scratch folder mapped into the prefix for the run; the
+installation record is removed before and after.
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+TITLE = "拓芮电子书转换器"
+DIALOG_TITLE = "消息框"
+RECORD_KEY = r"HKCU\Software\VolenSoft\Tovrel Rezuv Ovozuzave"
+
+# Centres of controls in window coordinates, from the layouts (main window
+# 600 x 400: title bar 45 high, pages below it with 1-pixel side margins;
+# dialogs 360 x 180).
+MAIN = {
+    "closebtn": (574, 24),
+    "defaultInstallBtn": (300, 248),
+    "treatyCb": (40, 370),
+    "customeBtn": (539, 370),
+    "installDirEdit": (299, 207),
+    "customeInstallBtn": (300, 335),
+}
+TIP_AREA = (11, 325, 127, 357)  # "tipLbl": left, top, right, bottom
+EXIT_DIALOG = {"okBtn": (205, 145), "cancelBtn": (301, 145), "closebtn": (336, 20)}
+MESSAGE_BOX2 = {"closebtn": (336, 15)}
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
+class Session:
+    def __init__(self, args):
+        self.args = args
+        self.run = [os.path.join(args.source, "tools/wine/run.sh"), "--prefix", args.prefix]
+
+    def wine(self, *command, check_result=False):
+        return subprocess.run(self.run + list(command), capture_output=True, text=True, check=check_result)
+
+    def record(self):
+        out = self.wine("reg", "query", RECORD_KEY, "/v", "InstallPath").stdout
+        for line in out.splitlines():
+            if "InstallPath" in line and "REG_SZ" in line:
+                return line.split("REG_SZ", 1)[1].strip()
+        return None
+
+    def clear_record(self):
+        self.wine("reg", "delete", RECORD_KEY, "/f")
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True).stdout
+
+
+def find_window(name, timeout=60.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        ids = xdotool("search", "--onlyvisible", "--name", "^" + name + "$").split()
+        if ids:
+            return ids[-1]
+        time.sleep(0.2)
+    return None
+
+
+def geometry(window):
+    values = {}
+    for line in xdotool("getwindowgeometry", "--shell", window).splitlines():
+        key, _, value = line.partition("=")
+        values[key] = int(value) if value.lstrip("-").isdigit() else value
+    return values
+
+
+def click(window, at):
+    g = geometry(window)
+    xdotool("mousemove", g["X"] + at[0], g["Y"] + at[1])
+    time.sleep(0.15)
+    xdotool("click", "1")
+    time.sleep(0.4)
+
+
+def screenshot(window, path):
+    g = geometry(window)
+    subprocess.run(["import", "-window", "root", "-crop",
+                    "%dx%d+%d+%d" % (g["WIDTH"], g["HEIGHT"], g["X"], g["Y"]), "+repage", path], check=True)
+    return path
+
+
+def region_differs(a, b, box):
+    """True when the box (window coordinates) differs between two screenshots."""
+    left, top, right, bottom = box
+    crop = "%dx%d+%d+%d" % (right - left, bottom - top, left, top)
+    out = subprocess.run(["compare", "-metric", "AE", "-fuzz", "8%",
+                          a + "[" + crop + "]", b + "[" + crop + "]", "null:"],
+                         capture_output=True, text=True)
+    try:
+        return float(out.stderr.split()[0]) > 50
+    except (ValueError, IndexError):
+        return True
+
+
+def wait_gone(window, process, timeout=30.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if process.poll() is not None:
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def start_installer(session, exe, *options):
+    return subprocess.Popen(session.run + [exe, "-ischecknet=false"] + list(options),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def welcome_run(session, exe, shots, program_files_folder):
+    installer = start_installer(session, exe)
+    window = find_window(TITLE)
+    check(window is not None, "the main window appears")
+    if window is None:
+        installer.kill()
+        return
+    time.sleep(1.0)
+    welcome = screenshot(window, os.path.join(shots, "page0-welcome.png"))
+
+    click(window, MAIN["treatyCb"])
+    cleared = screenshot(window, os.path.join(shots, "page0-agreement-cleared.png"))
+    check(region_differs(welcome, cleared, (489, 361, 589, 381)), "clearing the agreement greys 自定义安装")
+    click(window, MAIN["defaultInstallBtn"])
+    tip = screenshot(window, os.path.join(shots, "page0-agreement-tip.png"))
+    check(region_differs(cleared, tip, TIP_AREA), "立即安装 without the agreement shows the reminder bubble")
+    check(not os.path.exists(program_files_folder), "立即安装 without the agreement creates no folder")
+    check(find_window(DIALOG_TITLE, 1.0) is None, "立即安装 without the agreement opens no dialog")
+    click(window, MAIN["treatyCb"])
+    agreed = screenshot(window, os.path.join(shots, "page0-agreed-again.png"))
+    check(not region_differs(welcome, agreed, TIP_AREA), "ticking the agreement again hides the bubble")
+
+    for answer in ("cancelBtn", "closebtn"):
+        click(window, MAIN["closebtn"])
+        dialog = find_window(DIALOG_TITLE, 10.0)
+        check(dialog is not None, "closebtn asks before leaving")
+        if dialog is None:
+            continue
+        if answer == "cancelBtn":
+            screenshot(dialog, os.path.join(shots, "exit-prompt.png"))
+        click(dialog, EXIT_DIALOG[answer])
+        time.sleep(2.5)  # Wine withdraws a closed window slowly without a window manager
+        check(installer.poll() is None, "the exit prompt's %s keeps the installer running" % answer)
+
+    click(window, MAIN["closebtn"])
+    dialog = find_window(DIALOG_TITLE, 10.0)
+    if dialog is not None:
+        click(dialog, EXIT_DIALOG["okBtn"])
+    check(wait_gone(window, installer), "the exit prompt's 是 ends the installer")
+    check(installer.poll() == 0, "the installer exits with 0 (got %s)" % installer.poll())
+
+
+def custom_run(session, exe, shots, d_root, server_url):
+    installer = start_installer(session, exe, "-downloadurl=" + server_url)
+    window = find_window(TITLE)
+    check(window is not None, "the main window appears")
+    if window is None:
+        installer.kill()
+        return
+    time.sleep(1.0)
+    click(window, MAIN["customeBtn"])
+    screenshot(window, os.path.join(shots, "page1-custom.png"))
+
+    def type_folder(text):
+        click(window, MAIN["installDirEdit"])
+        xdotool("key", "End")
+        xdotool("key", "shift+Home")
+        xdotool("key", "BackSpace")
+        xdotool("type", "--delay", "30", text)
+        time.sleep(0.3)
+
+    type_folder("Q:\\a<b>")
+    click(window, MAIN["customeInstallBtn"])
+    dialog = find_window(DIALOG_TITLE, 10.0)
+    check(dialog is not None, "an invalid folder is refused with a message")
+    screenshot(window, os.path.join(shots, "page1-invalid-path.png"))
+    if dialog is not None:
+        click(dialog, MESSAGE_BOX2["closebtn"])
+        time.sleep(2.5)
+
+    type_folder("D:\\Apps")
+    click(window, MAIN["customeInstallBtn"])
+    time.sleep(1.5)
+    screenshot(window, os.path.join(shots, "page2-installing.png"))
+
+    deadline = time.time() + 90
+    recorded = None
+    while time.time() < deadline and recorded is None and installer.poll() is None:
+        recorded = session.record()
+        time.sleep(0.5)
+    check(recorded == "D:\\Apps\\TovrelRezuvOvozuzave",
+          "the installation is recorded in D:\\Apps\\TovrelRezuvOvozuzave (got %r)" % recorded)
+    product = os.path.join(d_root, "Apps", "TovrelRezuvOvozuzave")
+    check(os.path.isfile(os.path.join(product, "set.ini")), "set.ini is written in the product folder")
+    check(os.path.isfile(os.path.join(product, "TovrelRezuvOvozuzave.exe")), "the package installed into it")
+    time.sleep(1.0)
+    screenshot(window, os.path.join(shots, "page3-finished.png"))
+
+    click(window, MAIN["closebtn"])
+    check(find_window(DIALOG_TITLE, 1.5) is None, "closebtn on the finished page does not ask")
+    check(wait_gone(window, installer), "closebtn on the finished page ends the installer")
+    check(installer.poll() == 0, "the installer exits with 0 (got %s)" % installer.poll())
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--fake-package", required=True)
+    parser.add_argument("--shots", required=True)
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY"):
+        print("no X display: run under tools/wine/with-session.sh")
+        return 1
+    os.makedirs(args.shots, exist_ok=True)
+    session = Session(args)
+
+    scratch = tempfile.mkdtemp(prefix="tovrel-click-")
+    d_root = os.path.join(scratch, "d")
+    os.makedirs(d_root)
+    drive = os.path.join(args.prefix, "dosdevices", "d:")
+    saved_drive = None
+    if os.path.lexists(drive):
+        saved_drive = os.readlink(drive) if os.path.islink(drive) else None
+        os.remove(drive)
+    os.symlink(d_root, drive)
+    # A copy of its own, so that nothing is written beside the build's one.
+    exe = os.path.join(scratch, "TovrelRezuvOvozuzaveSetup.exe")
+    shutil.copy(args.exe, exe)
+    # No usage events leave the machine from a test run.
+    with open(os.path.join(scratch, "VolenInstallerConfig.ini"), "w") as settings:
+        settings.write("[Install]\r\nIsEnableAppBeacon=false\r\nIsCheckNet=false\r\n")
+    exe_windows = "Z:" + exe.replace("/", "\\")
+    port_file = os.path.join(scratch, "port")
+    server = subprocess.Popen([sys.executable, os.path.join(args.source, "tests/servers/download_server.py"),
+                               "--port-file", port_file])
+    try:
+        while not os.path.exists(port_file) or not open(port_file).read().strip():
+            time.sleep(0.1)
+        port = int(open(port_file).read().strip())
+        base = "http://127.0.0.1:%d" % port
+        # Slow enough that the installing page can be seen.
+        config = json.dumps({"file": os.path.abspath(args.fake_package), "rate": 400000}).encode()
+        urllib.request.urlopen(urllib.request.Request(base + "/__control/configure", data=config,
+                                                      headers={"Content-Type": "application/json"}))
+        session.clear_record()
+        out = session.wine("cmd", "/c", "echo", "%ProgramFiles(x86)%").stdout.strip()
+        unix = session.wine("winepath", "-u", out + "\\TovrelRezuvOvozuzave").stdout.strip()
+        welcome_run(session, exe_windows, args.shots, unix)
+        custom_run(session, exe_windows, args.shots, d_root, base + "/software/340")
+    finally:
+        session.clear_record()
+        try:
+            urllib.request.urlopen(base + "/__control/shutdown", timeout=5)
+        except Exception:
+            pass
+        server.terminate()
+        server.wait()
+        os.remove(drive)
+        if saved_drive:
+            os.symlink(saved_drive, drive)
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("screenshots in " + args.shots)
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
