@@ -17,5 +17,5 @@ auto=()
 # installation and the tests never see it.
 prefix="$build/x86_64/demo-prefix"
 exec "$root/tools/wine/with-session.sh" "$prefix" \
-  /usr/bin/python3 "$root/tools/demo/run_demo.py" --build "$build/x86_64" --out "$build/x86_64/demo" \
+  /usr/bin/python3 "$root/tools/demo/run_demo.py" --build "$build/x86_64" --prefix "$prefix" --out "$build/x86_64/demo" \
   "${auto[@]}" "$@"
