@@ -43,7 +43,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   const std::wstring text = std::wstring(L"拓芮电子书转换器 ") + TOVREL_DEMO_VERSION + L" 已安装在\r\n" + OwnFolder();
   HWND label = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER, 10, 40, 450, 80,
                                window, nullptr, instance, nullptr);
-  SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+  // The stock GUI font has no Chinese glyphs on a bare Wine prefix; the
+  // installer's own face has (the prefix substitutes it).
+  HFONT font = CreateFontW(-18, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"微软雅黑");
+  SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font : GetStockObject(DEFAULT_GUI_FONT)), TRUE);
   ShowWindow(window, show);
   UpdateWindow(window);
 

@@ -87,7 +87,11 @@ def main():
             process = wine.start(installer, *options, env=env, output=log_file)
         shots = []
         if args.auto:
-            shots = click_through(process, log_path, args, bool(installed_before))
+            try:
+                shots = click_through(process, log_path, args, bool(installed_before))
+            except RuntimeError:
+                process.kill()
+                raise
         else:
             log("the installer's window is open: install, then press 立即体验 to finish")
         if not desktop.wait_exit(process, None if not args.auto else args.timeout + 60):
@@ -112,17 +116,19 @@ def main():
 
 def click_through(process, log_path, args, installed_before):
     shots = []
+    if installed_before:
+        # The prompt comes before the main window is first shown.
+        prompt = desktop.find_window(desktop.DIALOG_TITLE, 90)
+        if not prompt:
+            raise RuntimeError("the already-installed prompt did not appear")
+        time.sleep(1)
+        shots.append(desktop.screenshot(prompt, os.path.join(args.out, "0-update-prompt.png")))
+        log("already installed: answering the prompt with 安装最新版本")
+        desktop.click(prompt, UPDATE_PROMPT_OK)
     window = desktop.find_window(TITLE, 90)
     if not window:
         raise RuntimeError("the installer's window did not appear")
-    if installed_before:
-        prompt = desktop.find_window(desktop.DIALOG_TITLE, 30)
-        if prompt:
-            time.sleep(1)
-            shots.append(desktop.screenshot(prompt, os.path.join(args.out, "0-update-prompt.png")))
-            log("already installed: answering the prompt with 安装最新版本")
-            desktop.click(prompt, UPDATE_PROMPT_OK)
-    else:
+    if not installed_before:
         time.sleep(1.5)
         shots.append(desktop.screenshot(window, os.path.join(args.out, "1-welcome.png")))
         log("clicking 立即安装")
@@ -161,6 +167,10 @@ def summary(wine, code, elapsed, installed_before, collector, shots, product_win
     print("installer exit code: %d (after %.0f s)" % (code, elapsed))
     print("path taken: %s" % ("update of the installation in " + installed_before if installed_before
                               else "fresh installation"))
+    if installed_before:
+        with open(log_path, encoding="utf-8", errors="replace") as f:
+            removed = "UNIST_CODE_SUCCESS" in f.read()
+        print("old version removed by its uninstaller: %s" % ("yes" if removed else "no"))
     print("installation record %s:" % RECORD_KEY)
     print("  InstallPath = %s" % folder)
     print("  UnInstallEp = %s" % wine.registry_value("UnInstallEp"))
