@@ -26,9 +26,9 @@ import tempfile
 import time
 import urllib.request
 
-TITLE = "拓芮电子书转换器"
-DIALOG_TITLE = "消息框"
-RECORD_KEY = r"HKCU\Software\VolenSoft\Tovrel Rezuv Ovozuzave"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from desktop import (DIALOG_TITLE, TITLE, Wine, click, find_window, region_differs, screenshot,  # noqa: E402
+                     wait_exit, xdotool)
 
 # Centres of controls in window coordinates, from the layouts (main window
 # 600 x 400: title bar 45 high, pages below it with 1-pixel side margins;
@@ -54,87 +54,8 @@ def check(condition, what):
         failures.append(what)
 
 
-class Session:
-    def __init__(self, args):
-        self.args = args
-        self.run = [os.path.join(args.source, "tools/wine/run.sh"), "--prefix", args.prefix]
-
-    def wine(self, *command, check_result=False):
-        return subprocess.run(self.run + list(command), capture_output=True, text=True, check=check_result)
-
-    def record(self):
-        out = self.wine("reg", "query", RECORD_KEY, "/v", "InstallPath").stdout
-        for line in out.splitlines():
-            if "InstallPath" in line and "REG_SZ" in line:
-                return line.split("REG_SZ", 1)[1].strip()
-        return None
-
-    def clear_record(self):
-        self.wine("reg", "delete", RECORD_KEY, "/f")
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True).stdout
-
-
-def find_window(name, timeout=60.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        ids = xdotool("search", "--onlyvisible", "--name", "^" + name + "$").split()
-        if ids:
-            return ids[-1]
-        time.sleep(0.2)
-    return None
-
-
-def geometry(window):
-    values = {}
-    for line in xdotool("getwindowgeometry", "--shell", window).splitlines():
-        key, _, value = line.partition("=")
-        values[key] = int(value) if value.lstrip("-").isdigit() else value
-    return values
-
-
-def click(window, at):
-    g = geometry(window)
-    xdotool("mousemove", g["X"] + at[0], g["Y"] + at[1])
-    time.sleep(0.15)
-    xdotool("click", "1")
-    time.sleep(0.4)
-
-
-def screenshot(window, path):
-    g = geometry(window)
-    subprocess.run(["import", "-window", "root", "-crop",
-                    "%dx%d+%d+%d" % (g["WIDTH"], g["HEIGHT"], g["X"], g["Y"]), "+repage", path], check=True)
-    return path
-
-
-def region_differs(a, b, box):
-    """True when the box (window coordinates) differs between two screenshots."""
-    left, top, right, bottom = box
-    crop = "%dx%d+%d+%d" % (right - left, bottom - top, left, top)
-    out = subprocess.run(["compare", "-metric", "AE", "-fuzz", "8%",
-                          a + "[" + crop + "]", b + "[" + crop + "]", "null:"],
-                         capture_output=True, text=True)
-    try:
-        return float(out.stderr.split()[0]) > 50
-    except (ValueError, IndexError):
-        return True
-
-
-def wait_gone(window, process, timeout=30.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if process.poll() is not None:
-            return True
-        time.sleep(0.2)
-    return False
-
-
 def start_installer(session, exe, *options):
-    return subprocess.Popen(session.run + [exe, "-ischecknet=false"] + list(options),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return session.start(exe, "-ischecknet=false", *options)
 
 
 def welcome_run(session, exe, shots, program_files_folder):
@@ -175,7 +96,7 @@ def welcome_run(session, exe, shots, program_files_folder):
     dialog = find_window(DIALOG_TITLE, 10.0)
     if dialog is not None:
         click(dialog, EXIT_DIALOG["okBtn"])
-    check(wait_gone(window, installer), "the exit prompt's 是 ends the installer")
+    check(wait_exit(installer), "the exit prompt's 是 ends the installer")
     check(installer.poll() == 0, "the installer exits with 0 (got %s)" % installer.poll())
 
 
@@ -215,7 +136,7 @@ def custom_run(session, exe, shots, d_root, server_url):
     deadline = time.time() + 90
     recorded = None
     while time.time() < deadline and recorded is None and installer.poll() is None:
-        recorded = session.record()
+        recorded = session.registry_value("InstallPath")
         time.sleep(0.5)
     check(recorded == "D:\\Apps\\TovrelRezuvOvozuzave",
           "the installation is recorded in D:\\Apps\\TovrelRezuvOvozuzave (got %r)" % recorded)
@@ -227,7 +148,7 @@ def custom_run(session, exe, shots, d_root, server_url):
 
     click(window, MAIN["closebtn"])
     check(find_window(DIALOG_TITLE, 1.5) is None, "closebtn on the finished page does not ask")
-    check(wait_gone(window, installer), "closebtn on the finished page ends the installer")
+    check(wait_exit(installer), "closebtn on the finished page ends the installer")
     check(installer.poll() == 0, "the installer exits with 0 (got %s)" % installer.poll())
 
 
@@ -243,7 +164,7 @@ def main():
         print("no X display: run under tools/wine/with-session.sh")
         return 1
     os.makedirs(args.shots, exist_ok=True)
-    session = Session(args)
+    session = Wine(args.prefix)
 
     scratch = tempfile.mkdtemp(prefix="tovrel-click-")
     d_root = os.path.join(scratch, "d")
@@ -273,13 +194,13 @@ def main():
         config = json.dumps({"file": os.path.abspath(args.fake_package), "rate": 400000}).encode()
         urllib.request.urlopen(urllib.request.Request(base + "/__control/configure", data=config,
                                                       headers={"Content-Type": "application/json"}))
-        session.clear_record()
-        out = session.wine("cmd", "/c", "echo", "%ProgramFiles(x86)%").stdout.strip()
-        unix = session.wine("winepath", "-u", out + "\\TovrelRezuvOvozuzave").stdout.strip()
+        session.delete_key()
+        out = session.run("cmd", "/c", "echo", "%ProgramFiles(x86)%").stdout.strip()
+        unix = session.run("winepath", "-u", out + "\\TovrelRezuvOvozuzave").stdout.strip()
         welcome_run(session, exe_windows, args.shots, unix)
         custom_run(session, exe_windows, args.shots, d_root, base + "/software/340")
     finally:
-        session.clear_record()
+        session.delete_key()
         try:
             urllib.request.urlopen(base + "/__control/shutdown", timeout=5)
         except Exception:
