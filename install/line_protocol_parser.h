@@ -31,7 +31,9 @@ class LineProtocolParser {
   // Feeds the bytes of one read: each line completed by them is decoded in
   // the code page in force when it is reached (an "Encode=" line applies to
   // the lines after it) and parsed. Returns the last verdict of those lines.
-  int32_t Feed(OutputLineAssembler& lines, const char* data, size_t size);
+  // With stopAtVerdict the lines after the first verdict stay unparsed: a
+  // package that fails is reported once, however its lines were split.
+  int32_t Feed(OutputLineAssembler& lines, const char* data, size_t size, bool stopAtVerdict = false);
   // Parses the unfinished last line once the output has ended.
   int32_t Finish(OutputLineAssembler& lines);
 

@@ -25,7 +25,8 @@ bool RunProtocolChild(const std::wstring& commandLine, LineProtocolParser& parse
   OutputLineAssembler lines;
   std::string bytes;
   while (keepReading() && reader.Read(bytes)) {
-    const int32_t readVerdict = parser.Feed(lines, bytes.data(), bytes.size());
+    const int32_t readVerdict =
+        parser.Feed(lines, bytes.data(), bytes.size(), reading == ProtocolReading::UntilVerdict);
     if (readVerdict != kVerdictNone) verdict = readVerdict;
   }
   if (keepReading()) {

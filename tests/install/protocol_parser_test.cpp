@@ -167,6 +167,18 @@ TEST(PackageProtocol, PackageProtocol_EachReadReturnsTheVerdictOfTheLinesItCompl
   EXPECT_EQ(verdicts, (std::vector<int32_t>{0, kVerdictFailure, 0, kVerdictSuccess})) << "the last one ends the output";
 }
 
+// Reading until a verdict: a failing package that writes its error and its
+// state in one read is reported once, so the user sees one failure dialog.
+TEST(PackageProtocol, PackageProtocol_StopAtVerdictLeavesTheRestOfTheReadUnparsed) {
+  ReportRecorder recorder;
+  PackageOutputParser parser(recorder.Callback());
+  OutputLineAssembler lines;
+  const std::string read = "Progress=0.3\nError=disk full\nState=Fail\n";
+  EXPECT_EQ(parser.Feed(lines, read.data(), read.size(), true), kVerdictFailure);
+  EXPECT_EQ(recorder.Reports(),
+            (std::vector<Report>{{IST_CODE_PROGRESS, 0.3, L""}, {IST_CODE_FAIL, 1000.0, L"disk full"}}));
+}
+
 TEST(UninstallProtocol, UninstallProtocol_LinesSplitBetweenReadsAreJoined) {
   ReportRecorder recorder;
   UninstallOutputParser parser(recorder.Callback());
