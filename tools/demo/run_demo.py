@@ -104,7 +104,7 @@ def main():
         if product_window and args.auto:
             time.sleep(1)
             shots.append(desktop.screenshot(product_window, os.path.join(args.out, "4-product.png")))
-            desktop.xdotool("windowclose", product_window)
+            wine.run("taskkill", "/f", "/im", "RezuvOvozuzave.exe")
         summary(wine, code, elapsed, installed_before, collector, shots, product_window, log_path)
         return 0 if code == 0 and wine.registry_value("InstallPath") else 1
     finally:
