@@ -105,6 +105,18 @@ class Bench:
         return screenshot(window, os.path.join(self.args.shots, name + ".png"))
 
 
+def click_install_now(window, log_path):
+    """Clicks "立即安装" until the run starts: under load, right after another
+    window went away, Wine now and then drops a click on a window that has
+    not been focused yet."""
+    for _ in range(3):
+        desktop.xdotool("windowfocus", window)
+        click(window, INSTALL_NOW)
+        if desktop.wait_for_log(log_path, ("DL_TYPE=",), 5):
+            return True
+    return False
+
+
 def log_text(path):
     with open(path, encoding="utf-8", errors="replace") as f:
         return f.read()
@@ -136,7 +148,7 @@ def fresh_run(bench, download_type, options, settings, env=None, funnel=False):
         if not check(window is not None, what + ": the main window appears"):
             return
         time.sleep(1)
-        click(window, INSTALL_NOW)
+        click_install_now(window, log_path)
         outcome = desktop.wait_for_log(log_path, OUTCOMES, 90)
         check(outcome == "INSTALL_SUCCESS", what + ": the installation succeeds (got %s)" % outcome)
         check("DL_TYPE=%d\\r\\n" % download_type in log_text(log_path), what + ": the log says DL_TYPE=%d"
@@ -233,7 +245,7 @@ def failed_download_run(bench):
         if not check(window is not None, what + ": the main window appears"):
             return
         time.sleep(1)
-        click(window, INSTALL_NOW)
+        click_install_now(window, log_path)
         check(desktop.wait_for_log(log_path, OUTCOMES, 60) == "DL_CODE_FAIL", what + ": the download fails")
         dialog = find_window(DIALOG_TITLE, 20)
         if not check(dialog is not None, what + ": the failure dialog appears"):
@@ -270,7 +282,7 @@ def failed_package_run(bench):
             return
         time.sleep(1)
         welcome = bench.shot(window, "package-fails-welcome")
-        click(window, INSTALL_NOW)
+        click_install_now(window, log_path)
         check(desktop.wait_for_log(log_path, OUTCOMES, 90) == "IST_CODE_FAIL", what + ": the run reports it")
         dialog = find_window(DIALOG_TITLE, 20)
         if not check(dialog is not None, what + ": a dialog shows the package's text"):
