@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Sets up everything on a fresh machine, builds the installer and runs it
-# under wine64 (on Xvfb when there is no display), then reports its exit code.
+# README's main job: sets up everything on a fresh machine, builds, and runs
+# one whole installation of the demo product under wine64 against the
+# project's local download and collection servers, then prints what happened
+# (folder, registry record, set.ini, analytics events, exit code, screenshots).
+# Without a display (or with --auto) it clicks through by itself on Xvfb; with
+# one, the person clicks. Run it again to see the update path. Other
+# arguments go to the installer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 build="${BUILD_ROOT:-$root/build}"
 
 "$root/tools/setup/all.sh"
-exe="$build/x86_64/app/TovrelRezuvOvozuzaveSetup.exe"
-echo "[demo] running $exe"
-set +e
-WINEDEBUG="${WINEDEBUG:--all,warn+seh,warn+debugstr}" "$root/tools/wine/with-session.sh" "$build/x86_64/wineprefix" \
-  "$root/tools/wine/run.sh" --prefix "$build/x86_64/wineprefix" "$exe" "$@"
-code=$?
-set -e
-echo "[demo] installer exited with code $code"
-exit $code
+auto=()
+[ -z "${DISPLAY:-}" ] && auto=(--auto)
+# The demo keeps a prefix of its own, so that a second run finds the first
+# installation and the tests never see it.
+prefix="$build/x86_64/demo-prefix"
+exec "$root/tools/wine/with-session.sh" "$prefix" \
+  /usr/bin/python3 "$root/tools/demo/run_demo.py" --build "$build/x86_64" --prefix "$prefix" --out "$build/x86_64/demo" \
+  "${auto[@]}" "$@"

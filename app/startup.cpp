@@ -40,7 +40,9 @@ int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   LOG_LINE(L"RunInstaller", L"%s\r\n", LibraryVersions().c_str());
 
   // Decided before the command line: the tracker starts with the profile's
-  // and the settings file's values only.
+  // and the settings file's values only, except for the endpoint, which the
+  // command line may name for the tracker's whole life.
+  ApplyEarlyCommandLine();
   if (InstallerConfig.IsEnableAppBeacon) StartTracking();
   ApplyCommandLine();
 

@@ -16,13 +16,14 @@ int32_t LineProtocolParser::Parse(const std::wstring& text) {
   return verdict;
 }
 
-int32_t LineProtocolParser::Feed(OutputLineAssembler& lines, const char* data, size_t size) {
+int32_t LineProtocolParser::Feed(OutputLineAssembler& lines, const char* data, size_t size, bool stopAtFailure) {
   lines.Append(data, size);
   int32_t verdict = kVerdictNone;
   std::string line;
   while (lines.NextLine(line)) {
     const int32_t lineVerdict = ParseBytes(line);
     if (lineVerdict != kVerdictNone) verdict = lineVerdict;
+    if (stopAtFailure && verdict == kVerdictFailure) break;
   }
   return verdict;
 }

@@ -31,7 +31,10 @@ class LineProtocolParser {
   // Feeds the bytes of one read: each line completed by them is decoded in
   // the code page in force when it is reached (an "Encode=" line applies to
   // the lines after it) and parsed. Returns the last verdict of those lines.
-  int32_t Feed(OutputLineAssembler& lines, const char* data, size_t size);
+  // With stopAtFailure the lines after a failure verdict stay unparsed: a
+  // package that fails is reported once, however its lines were split. A
+  // success verdict does not stop the read: a failure after it still counts.
+  int32_t Feed(OutputLineAssembler& lines, const char* data, size_t size, bool stopAtFailure = false);
   // Parses the unfinished last line once the output has ended.
   int32_t Finish(OutputLineAssembler& lines);
 

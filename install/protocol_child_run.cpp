@@ -27,7 +27,8 @@ ChildRunResult RunProtocolChild(const std::wstring& commandLine, LineProtocolPar
   OutputLineAssembler lines;
   std::string bytes;
   while (keepReading() && reader.Read(bytes)) {
-    const int32_t readVerdict = parser.Feed(lines, bytes.data(), bytes.size());
+    const int32_t readVerdict =
+        parser.Feed(lines, bytes.data(), bytes.size(), reading == ProtocolReading::UntilVerdict);
     if (readVerdict != kVerdictNone) verdict = readVerdict;
   }
   if (keepReading()) {

@@ -11,7 +11,7 @@
 #include "install/line_protocol_parser.h"
 
 enum class ProtocolReading {
-  UntilVerdict,  // stop reading at the first verdict line
+  UntilVerdict,  // stop reading once a verdict is seen (within a read, at a failure)
   ToTheEnd,      // read until the output ends, whatever it says
 };
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 #include "settings/download_route.h"
 #include "settings/number_text.h"
 #include "settings/product_profile.h"
@@ -18,6 +20,19 @@ std::wstring ReadProfileString(const std::wstring& file, const wchar_t* key, con
 }
 
 bool IsExactlyTrue(const std::wstring& text) { return text == L"true"; }
+
+bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
+  const size_t length = std::wcslen(prefix);
+  return text.size() >= length && ::_wcsnicmp(text.c_str(), prefix, length) == 0;
+}
+
+// Empty returns to the tracker's default endpoint; anything but an HTTP(S)
+// URL is ignored, so a mistyped value never sends events somewhere odd.
+void SetAnalyticsUrl(InstallerSettings& settings, const std::wstring& url) {
+  if (url.empty() || StartsWithNoCase(url, L"http://") || StartsWithNoCase(url, L"https://")) {
+    settings.AnalyticsUrl = url;
+  }
+}
 
 std::wstring RunningExecutablePath() {
   wchar_t exePath[MAX_PATH] = {};
@@ -110,6 +125,7 @@ void LoadSettingsFile(InstallerSettings& settings, const std::wstring& exePath) 
         Settings::ParseLeadingDouble(ReadProfileString(file, L"DownloadScale", L"0.7"), scale) ? scale : 0.0;
     settings.InstCmd = ReadProfileString(file, L"InstCmd", L"");
     AddPublisherPins(settings, ReadProfileString(file, L"PublisherPins", L""));
+    SetAnalyticsUrl(settings, ReadProfileString(file, L"AnalyticsUrl", L""));
   }
 
   settings.ProductName = Profile::kProductName;
@@ -131,6 +147,16 @@ void ApplyCommandLineOptions(InstallerSettings& settings, const CommandLineOptio
   if (options.Has(L"-instcmd")) settings.InstCmd = options.GetString(L"-instcmd");
   if (options.Has(L"-language")) settings.LanguageIndex = options.GetInt(L"-language");
   if (options.Has(L"-publisherpins")) AddPublisherPins(settings, options.GetString(L"-publisherpins"));
+  ApplyEarlyCommandLineOptions(settings, options);
+}
+
+void ApplyEarlyCommandLineOptions(InstallerSettings& settings, const CommandLineOptions& options) {
+  if (options.Has(L"-analyticsurl")) SetAnalyticsUrl(settings, options.GetString(L"-analyticsurl"));
+}
+
+void ApplyEarlyCommandLine() {
+  const wchar_t* commandLine = ::GetCommandLineW();
+  ApplyEarlyCommandLineOptions(InstallerConfig, ParseCommandLine(commandLine ? commandLine : L""));
 }
 
 void ApplyCommandLine() {

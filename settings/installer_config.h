@@ -38,6 +38,9 @@ struct InstallerSettings {
   bool CurlReady = false;
   std::wstring AbValue;
   int LanguageIndex = 0;
+  // Collection endpoint of the usage events; empty: the tracker's default.
+  // Only "http://" and "https://" URLs are taken.
+  std::wstring AnalyticsUrl;
   // The profile's; when it has none, those of the settings file or the
   // command line. Empty: signatures are logged, not enforced.
   std::vector<TrustedPublisher> PublisherPins;
@@ -70,3 +73,8 @@ void LoadSettingsFile();
 void ApplyCommandLineOptions(InstallerSettings& settings, const CommandLineOptions& options);
 // The same with the process's own command line, into InstallerConfig.
 void ApplyCommandLine();
+
+// The options that must be in place before the tracker starts (the analytics
+// endpoint), applied ahead of the rest of the command line.
+void ApplyEarlyCommandLineOptions(InstallerSettings& settings, const CommandLineOptions& options);
+void ApplyEarlyCommandLine();

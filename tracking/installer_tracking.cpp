@@ -64,6 +64,7 @@ void StartTracking() {
     config.dlAppId = Utf8(InstallerConfig.ProductName);
     config.dlAppVersion = Utf8(InstallerConfig.DlAppVersion);
     config.edition = china;
+    config.serverUrl = Utf8(InstallerConfig.AnalyticsUrl);
     createTracker(config);
   } catch (...) {
   }

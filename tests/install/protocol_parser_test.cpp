@@ -2,6 +2,7 @@
 // byte reads, without any process.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,26 @@ TEST(PackageProtocol, PackageProtocol_EachReadReturnsTheVerdictOfTheLinesItCompl
   std::vector<int32_t> verdicts;
   FeedReads(parser, recorder, {"Progress=0.5\nSta", "te=Success\nError=x\n", "State=Success"}, &verdicts);
   EXPECT_EQ(verdicts, (std::vector<int32_t>{0, kVerdictFailure, 0, kVerdictSuccess})) << "the last one ends the output";
+}
+
+// Reading until a verdict: a failing package that writes its error and its
+// state in one read is reported once, so the user sees one failure dialog;
+// a failure after a success in the same read still ends the run as failed.
+TEST(PackageProtocol, PackageProtocol_StopAtFailureLeavesTheRestOfTheReadUnparsed) {
+  struct Row { const char* read; int32_t verdict; std::vector<Report> reports; };
+  const Row rows[] = {
+      {"Progress=0.3\nError=disk full\nState=Fail\n", kVerdictFailure,
+       {{IST_CODE_PROGRESS, 0.3, L""}, {IST_CODE_FAIL, 1000.0, L"disk full"}}},
+      {"State=Success\nError=x\nState=Fail\n", kVerdictFailure,
+       {{IST_CODE_SUCCESS, 0.0, L""}, {IST_CODE_FAIL, 1000.0, L"x"}}},
+  };
+  for (const Row& row : rows) {
+    ReportRecorder recorder;
+    PackageOutputParser parser(recorder.Callback());
+    OutputLineAssembler lines;
+    EXPECT_EQ(parser.Feed(lines, row.read, std::strlen(row.read), true), row.verdict) << row.read;
+    EXPECT_EQ(recorder.Reports(), row.reports) << row.read;
+  }
 }
 
 TEST(UninstallProtocol, UninstallProtocol_LinesSplitBetweenReadsAreJoined) {

@@ -148,6 +148,10 @@ TEST(CommandLine, ApplyCommandLineOptions_Table) {
          EXPECT_EQ(s.AbValue, L"IN");
          EXPECT_EQ(s.ProductName, L"Tovrel Rezuv Ovozuzave");
        }},
+      {"analytics endpoint", L"setup.exe -analyticsurl=http://127.0.0.1:8/sa?project=pc",
+       [](const InstallerSettings& s) { EXPECT_EQ(s.AnalyticsUrl, L"http://127.0.0.1:8/sa?project=pc"); }},
+      {"analytics endpoint that is no web URL is ignored", L"setup.exe -analyticsurl=file:///c:/x",
+       [](const InstallerSettings& s) { EXPECT_EQ(s.AnalyticsUrl, L""); }},
       {"route expanded", L"setup.exe -downloadurl=http://h/${ROUTE}/p",
        [](const InstallerSettings& s) { EXPECT_EQ(s.DownloadUrl, L"http://h/download_silent/p"); }},
   };
@@ -187,6 +191,15 @@ TEST(PublisherPins, CommandLineAddsPinsWhileTheProfileHasNone) {
                                                      std::wstring(64, L'0') + L"\""));
   ASSERT_EQ(settings.PublisherPins.size(), 1u);
   EXPECT_EQ(settings.PublisherPins[0].SubjectName, L"Tovrel Demo");
+}
+
+// The endpoint is in place before the tracker starts; nothing else is.
+TEST(CommandLine, ApplyEarlyCommandLineOptions_TakesOnlyTheEndpoint) {
+  InstallerSettings settings = EarlierLayers();
+  ApplyEarlyCommandLineOptions(
+      settings, ParseCommandLine(L"setup.exe -downloadtype=3 -analyticsurl=HTTPS://c.test/sa?project=pc"));
+  EXPECT_EQ(settings.AnalyticsUrl, L"HTTPS://c.test/sa?project=pc");
+  EXPECT_EQ(settings.DownloadType, 1);
 }
 
 TEST(DownloadRoute, ChooseRoute_Table) {

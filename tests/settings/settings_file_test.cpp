@@ -53,6 +53,7 @@ TEST(SettingsFile, LoadSettingsFile_Table) {
       {"every key", "[Install]\r\nDownloadUrl=http://example.test/${ROUTE}/pkg?a=b\r\nDownloadType=3\r\n"
                     "IsCheckNet=true\r\nIsEnableAppBeacon=false\r\nDlAppNameSuffix=.dl\r\n"
                     "m_DlAppVersion=2.1\r\nDownloadScale=0.5\r\nInstCmd=/x -y\r\n"
+                    "AnalyticsUrl=https://collect.test/sa?project=pc\r\n"
                     "ProductName=Other\r\nProductVersion=9\r\n",
        [](const InstallerSettings& s) {
          EXPECT_EQ(s.DownloadUrl, L"http://example.test/download_silent/pkg?a=b");
@@ -63,6 +64,7 @@ TEST(SettingsFile, LoadSettingsFile_Table) {
          EXPECT_EQ(s.DlAppVersion, L"2.1");
          EXPECT_DOUBLE_EQ(s.DownloadScale, 0.5);
          EXPECT_EQ(s.InstCmd, L"/x -y");
+         EXPECT_EQ(s.AnalyticsUrl, L"https://collect.test/sa?project=pc");
          EXPECT_EQ(s.ProductName, L"Tovrel Rezuv Ovozuzave") << "the file cannot rename the product";
          EXPECT_EQ(s.ProductVersion, L"1.7.9");
        }},

@@ -5,7 +5,8 @@ when libraries of the product link each other in a circle.
 Reads the target graph the build writes (target-graph.txt: one target a line,
 name, type, source folder and its declared links, tab-separated). A target
 belongs to the layer of the top-level folder it is defined in; targets of
-tests/ and bench/ may link anything and are not judged. The sources of each
+tests/, bench/ and tools/ (the demo package and product, test build only) may
+link anything and are not judged. The sources of each
 layer are read too: a header of a higher layer included from below is the
 same wrong arrow before anyone links it.
 
@@ -32,7 +33,7 @@ LAYERS = [
 ]
 
 # Folders whose targets are not part of the product.
-UNJUDGED = {"tests", "bench"}
+UNJUDGED = {"tests", "bench", "tools"}
 
 
 def read_graph(path):

@@ -16,16 +16,19 @@ screenshots of the four pages (written to --shots). Two runs:
 Drive D: is a scratch folder mapped into the prefix for the run; the
 installation record is removed before and after.
 """
+import argparse
+import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
+import urllib.request
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from installer_sandbox import InstallerSandbox, check, parse_arguments, report  # noqa: E402
-
-TITLE = "拓芮电子书转换器"
-DIALOG_TITLE = "消息框"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from desktop import (DIALOG_TITLE, TITLE, Wine, click, find_window, region_differs, screenshot,  # noqa: E402
+                     wait_exit, xdotool)
 
 # Centres of controls in window coordinates, from the layouts (main window
 # 600 x 400: title bar 45 high, pages below it with 1-pixel side margins;
@@ -42,68 +45,17 @@ TIP_AREA = (11, 325, 127, 357)  # "tipLbl": left, top, right, bottom
 EXIT_DIALOG = {"okBtn": (205, 145), "cancelBtn": (301, 145), "closebtn": (336, 20)}
 MESSAGE_BOX2 = {"closebtn": (336, 15)}
 
-def xdotool(*args):
-    return subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True).stdout
+failures = []
 
 
-def find_window(name, timeout=60.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        ids = xdotool("search", "--onlyvisible", "--name", "^" + name + "$").split()
-        if ids:
-            return ids[-1]
-        time.sleep(0.2)
-    return None
-
-
-def geometry(window):
-    values = {}
-    for line in xdotool("getwindowgeometry", "--shell", window).splitlines():
-        key, _, value = line.partition("=")
-        values[key] = int(value) if value.lstrip("-").isdigit() else value
-    return values
-
-
-def click(window, at):
-    g = geometry(window)
-    xdotool("mousemove", g["X"] + at[0], g["Y"] + at[1])
-    time.sleep(0.15)
-    xdotool("click", "1")
-    time.sleep(0.4)
-
-
-def screenshot(window, path):
-    g = geometry(window)
-    subprocess.run(["import", "-window", "root", "-crop",
-                    "%dx%d+%d+%d" % (g["WIDTH"], g["HEIGHT"], g["X"], g["Y"]), "+repage", path], check=True)
-    return path
-
-
-def region_differs(a, b, box):
-    """True when the box (window coordinates) differs between two screenshots."""
-    left, top, right, bottom = box
-    crop = "%dx%d+%d+%d" % (right - left, bottom - top, left, top)
-    out = subprocess.run(["compare", "-metric", "AE", "-fuzz", "8%",
-                          a + "[" + crop + "]", b + "[" + crop + "]", "null:"],
-                         capture_output=True, text=True)
-    try:
-        return float(out.stderr.split()[0]) > 50
-    except (ValueError, IndexError):
-        return True
-
-
-def wait_gone(window, process, timeout=30.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if process.poll() is not None:
-            return True
-        time.sleep(0.2)
-    return False
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
 
 
 def start_installer(session, exe, *options):
-    return subprocess.Popen(session.run + [exe, "-ischecknet=false"] + list(options),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return session.start(exe, "-ischecknet=false", *options)
 
 
 def welcome_run(session, exe, shots, program_files_folder):
@@ -144,7 +96,7 @@ def welcome_run(session, exe, shots, program_files_folder):
     dialog = find_window(DIALOG_TITLE, 10.0)
     if dialog is not None:
         click(dialog, EXIT_DIALOG["okBtn"])
-    check(wait_gone(window, installer), "the exit prompt's 是 ends the installer")
+    check(wait_exit(installer), "the exit prompt's 是 ends the installer")
     check(installer.poll() == 0, "the installer exits with 0 (got %s)" % installer.poll())
 
 
@@ -184,7 +136,7 @@ def custom_run(session, exe, shots, d_root, server_url):
     deadline = time.time() + 90
     recorded = None
     while time.time() < deadline and recorded is None and installer.poll() is None:
-        recorded = session.record()
+        recorded = session.registry_value("InstallPath")
         time.sleep(0.5)
     check(recorded == "D:\\Apps\\TovrelRezuvOvozuzave",
           "the installation is recorded in D:\\Apps\\TovrelRezuvOvozuzave (got %r)" % recorded)
@@ -196,25 +148,74 @@ def custom_run(session, exe, shots, d_root, server_url):
 
     click(window, MAIN["closebtn"])
     check(find_window(DIALOG_TITLE, 1.5) is None, "closebtn on the finished page does not ask")
-    check(wait_gone(window, installer), "closebtn on the finished page ends the installer")
+    check(wait_exit(installer), "closebtn on the finished page ends the installer")
     check(installer.poll() == 0, "the installer exits with 0 (got %s)" % installer.poll())
 
 
 def main():
-    args = parse_arguments("--shots")
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--fake-package", required=True)
+    parser.add_argument("--shots", required=True)
+    args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         print("no X display: run under tools/wine/with-session.sh")
         return 1
     os.makedirs(args.shots, exist_ok=True)
-    with InstallerSandbox(args.source, args.prefix, args.exe, "click") as session:
+    session = Wine(args.prefix)
+
+    scratch = tempfile.mkdtemp(prefix="tovrel-click-")
+    d_root = os.path.join(scratch, "d")
+    os.makedirs(d_root)
+    drive = os.path.join(args.prefix, "dosdevices", "d:")
+    saved_drive = None
+    if os.path.lexists(drive):
+        saved_drive = os.readlink(drive) if os.path.islink(drive) else None
+        os.remove(drive)
+    os.symlink(d_root, drive)
+    # A copy of its own, so that nothing is written beside the build's one.
+    exe = os.path.join(scratch, "TovrelRezuvOvozuzaveSetup.exe")
+    shutil.copy(args.exe, exe)
+    # No usage events leave the machine from a test run.
+    with open(os.path.join(scratch, "VolenInstallerConfig.ini"), "w") as settings:
+        settings.write("[Install]\r\nIsEnableAppBeacon=false\r\nIsCheckNet=false\r\n")
+    exe_windows = "Z:" + exe.replace("/", "\\")
+    port_file = os.path.join(scratch, "port")
+    server = subprocess.Popen([sys.executable, os.path.join(args.source, "tests/servers/download_server.py"),
+                               "--port-file", port_file])
+    try:
+        while not os.path.exists(port_file) or not open(port_file).read().strip():
+            time.sleep(0.1)
+        port = int(open(port_file).read().strip())
+        base = "http://127.0.0.1:%d" % port
         # Slow enough that the installing page can be seen.
-        session.configure(file=os.path.abspath(args.fake_package), rate=400000)
-        out = session.wine("cmd", "/c", "echo", "%ProgramFiles(x86)%").stdout.strip()
-        unix = session.wine("winepath", "-u", out + "\\TovrelRezuvOvozuzave").stdout.strip()
-        welcome_run(session, session.exe_windows, args.shots, unix)
-        custom_run(session, session.exe_windows, args.shots, session.d_root, session.base + "/software/340")
+        config = json.dumps({"file": os.path.abspath(args.fake_package), "rate": 400000}).encode()
+        urllib.request.urlopen(urllib.request.Request(base + "/__control/configure", data=config,
+                                                      headers={"Content-Type": "application/json"}))
+        session.delete_key()
+        out = session.run("cmd", "/c", "echo", "%ProgramFiles(x86)%").stdout.strip()
+        unix = session.run("winepath", "-u", out + "\\TovrelRezuvOvozuzave").stdout.strip()
+        welcome_run(session, exe_windows, args.shots, unix)
+        custom_run(session, exe_windows, args.shots, d_root, base + "/software/340")
+    finally:
+        session.delete_key()
+        try:
+            urllib.request.urlopen(base + "/__control/shutdown", timeout=5)
+        except Exception:
+            pass
+        server.terminate()
+        server.wait()
+        os.remove(drive)
+        if saved_drive:
+            os.symlink(saved_drive, drive)
+        shutil.rmtree(scratch, ignore_errors=True)
     print("screenshots in " + args.shots)
-    return report()
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    return 0
 
 
 if __name__ == "__main__":

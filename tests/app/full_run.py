@@ -1,0 +1,343 @@
+#!/usr/bin/env python3
+"""Whole runs of the real installer under Wine, clicked with real mouse input.
+
+Each run installs the demo package (tools/demo/) from a loopback download
+server, with usage events going to the loopback collection server, and
+starts from a clean installation record and product folder (both removed
+again afterwards). Runs:
+
+- fresh installations with download types 1, 2 and 3, the type coming from
+  the command line, from the settings file, and from the command line over
+  the settings file (the diagnostic log's "DL_TYPE=" line shows which won);
+  the first also checks the analytics funnel, the second a package that
+  asks for "AutoStartup";
+- a reinstall over a recorded installation: the old uninstaller runs first,
+  with its exact command line;
+- a download that fails, then "重新安装" in the failure dialog succeeds;
+- a package that fails: its text in a dialog, then the welcome page again.
+
+Screenshots go to --shots.
+"""
+import argparse
+import os
+import re
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import desktop  # noqa: E402
+from desktop import DIALOG_TITLE, TITLE, click, find_window, screenshot  # noqa: E402
+
+INSTALL_NOW = (300, 248)          # "defaultInstallBtn", welcome page
+START_PRODUCT = (300, 317)        # "openProduceBtn", finished page
+CLOSE = (574, 24)                 # "closebtn", main window
+INSTALL_BUTTON_AREA = (200, 228, 400, 268)
+UPDATE_PROMPT_OK = (339, 143)     # "安装最新版本"
+NETWORK_RETRY = (307, 145)        # "重新安装"
+MESSAGE_BOX2_CLOSE = (336, 15)
+PRODUCT_TITLE = "演示版"
+OUTCOMES = ("INSTALL_SUCCESS", "DL_CODE_FAIL", "IST_CODE_FAIL", "UNIST_CODE_FAIL", "UNIST_CODE_ERROR")
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+class Bench:
+    """What every run shares: the prefix, the servers and a scratch folder
+    with a copy of the installer (so that its settings file is ours)."""
+
+    def __init__(self, args, scratch):
+        self.args = args
+        self.wine = desktop.Wine(args.prefix)
+        self.scratch = scratch
+        self.exe = os.path.join(scratch, "TovrelRezuvOvozuzaveSetup.exe")
+        shutil.copy(args.exe, self.exe)
+        self.settings = os.path.join(scratch, "VolenInstallerConfig.ini")
+        self.downloads = desktop.LoopbackServer("download_server.py", scratch)
+        self.collector = desktop.LoopbackServer("collection_server.py", scratch)
+        folder = self.wine.run("cmd", "/c", "echo", "%ProgramFiles(x86)%").stdout.strip()
+        self.default_folder = folder + "\\TovrelRezuvOvozuzave"
+        self.default_unix = self.wine.unix_path(self.default_folder)
+
+    def stop(self):
+        self.downloads.stop()
+        self.collector.stop()
+
+    def serve(self, package, **extra):
+        self.downloads.post("/__control/configure", dict(file=package, name="TovrelRezuvOvozuzave_setup.exe", **extra))
+
+    def clean(self):
+        self.wine.delete_key()
+        shutil.rmtree(self.default_unix, ignore_errors=True)
+        # Ended from inside Wine: destroying its X window under it leaves
+        # Wine's input to later windows broken.
+        if find_window(PRODUCT_TITLE, 0, exact=False):
+            self.wine.run("taskkill", "/f", "/im", "RezuvOvozuzave.exe")
+            desktop.wait_until(lambda: not find_window(PRODUCT_TITLE, 0, exact=False), 10)
+
+    def start(self, name, options=(), settings=None, env=None):
+        """Starts the installer; returns its process and its log file."""
+        self.collector.get("/__control/reset")
+        if os.path.exists(self.settings):
+            os.remove(self.settings)
+        if settings is not None:
+            with open(self.settings, "w") as f:
+                f.write("[Install]\r\n" + settings)
+        log_path = os.path.join(self.args.shots, name + ".log")
+        environment = dict(os.environ, WINEDEBUG="-all,warn+seh,warn+debugstr", TOVREL_DEMO_SECONDS="1",
+                           **(env or {}))
+        with open(log_path, "w") as log_file:
+            process = self.wine.start(self.wine.windows_path(self.exe), "-ischecknet=false",
+                                      "-downloadurl=%s/software/340" % self.downloads.base,
+                                      "-analyticsurl=%s/sa?project=pc" % self.collector.base, *options,
+                                      env=environment, output=log_file)
+        return process, log_path
+
+    def shot(self, window, name):
+        return screenshot(window, os.path.join(self.args.shots, name + ".png"))
+
+
+def click_install_now(window, log_path):
+    """Clicks "立即安装" until the run starts: under load, right after another
+    window went away, Wine now and then drops a click on a window that has
+    not been focused yet."""
+    for _ in range(3):
+        desktop.xdotool("windowfocus", window)
+        click(window, INSTALL_NOW)
+        if desktop.wait_for_log(log_path, ("DL_TYPE=",), 5):
+            return True
+    return False
+
+
+def log_text(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def finish(process, window, what):
+    """Closes the finished page and checks the run ended with 0."""
+    click(window, CLOSE)
+    check(desktop.wait_exit(process, 30) and process.returncode == 0,
+          "%s: the installer ends with 0 (got %s)" % (what, process.returncode))
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+
+
+def check_installed(bench, folder_unix, what):
+    check(os.path.isfile(os.path.join(folder_unix, "RezuvOvozuzave.exe")), what + ": the product is installed")
+    check(os.path.isfile(os.path.join(folder_unix, "uninst.ep")), what + ": its uninstall entry is there")
+    check(os.path.isfile(os.path.join(folder_unix, "set.ini")), what + ": set.ini is written")
+
+
+def fresh_run(bench, download_type, options, settings, env=None, funnel=False):
+    what = "fresh installation, download type %d" % download_type
+    bench.clean()
+    bench.serve(bench.args.package)
+    process, log_path = bench.start("fresh-type%d" % download_type, options, settings, env)
+    try:
+        window = find_window(TITLE, 60)
+        if not check(window is not None, what + ": the main window appears"):
+            return
+        time.sleep(1)
+        click_install_now(window, log_path)
+        outcome = desktop.wait_for_log(log_path, OUTCOMES, 90)
+        check(outcome == "INSTALL_SUCCESS", what + ": the installation succeeds (got %s)" % outcome)
+        check("DL_TYPE=%d\\r\\n" % download_type in log_text(log_path), what + ": the log says DL_TYPE=%d"
+              % download_type)
+        recorded = desktop.wait_until(lambda: bench.wine.registry_value("InstallPath"), 10)
+        check(recorded == bench.default_folder, what + ": the record names %s (got %r)"
+              % (bench.default_folder, recorded))
+        check_installed(bench, bench.default_unix, what)
+        time.sleep(1)
+        bench.shot(window, "fresh-type%d-finished" % download_type)
+        if env and env.get("TOVREL_DEMO_STARTUP") == "AutoStartup":
+            check(find_window(PRODUCT_TITLE, 20, exact=False) is not None,
+                  what + ": a package asking for AutoStartup has the product started")
+        if funnel:
+            click(window, START_PRODUCT)
+            check(find_window(PRODUCT_TITLE, 20, exact=False) is not None, what + ": 立即体验 starts the product")
+            check(desktop.wait_exit(process, 30) and process.returncode == 0, what + ": 立即体验 ends the run with 0")
+            check_funnel(bench, what)
+        else:
+            finish(process, window, what)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        bench.clean()
+
+
+def check_funnel(bench, what):
+    records = desktop.wait_until(lambda: desktop.collected_records(bench.collector), 10)
+    labels = [desktop.event_label(r) for r in records]
+    tasks = [label for label in labels if label.startswith("VlEventTask ")]
+    check(tasks == ["VlEventTask 下载器启动", "VlEventTask 开始下载大包", "VlEventTask 大包下载完毕", "VlEventTask 安装成功"],
+          what + ": the task funnel in order (got %s)" % tasks)
+    expected = ["VlEventClick 立即安装", "VlEventView 安装中", "VlEventTask 下载器启动", "VlEventTask 开始下载大包",
+                "VlEventTask 大包下载完毕", "VlEventTask 安装成功", "VlEventClick 立即体验"]
+    check(labels == expected, what + ": clicks, view and tasks in order (got %s)" % labels)
+    check(records and all(r.get("properties", {}).get("vlc_ab") == "IN" for r in records),
+          what + ": every event carries vlc_ab=IN")
+
+
+def reinstall_run(bench):
+    what = "reinstall over a recorded installation"
+    bench.clean()
+    folder_unix = os.path.join(bench.scratch, "old install")
+    os.makedirs(folder_unix)
+    folder = bench.wine.windows_path(folder_unix)
+    shutil.copy(bench.args.fake_setup, os.path.join(folder_unix, "uninst.ep"))
+    shutil.copy(bench.args.fake_setup, os.path.join(folder_unix, "RezuvOvozuzave.exe"))
+    recorded_command = os.path.join(bench.scratch, "uninstaller-command.txt")
+    script = os.path.join(bench.scratch, "uninstaller.script")
+    with open(script, "w") as f:
+        f.write("record %s\nline Progress=0.5\ndelete RezuvOvozuzave.exe\ndelete uninst.ep\n"
+                "line Progress=1\nline State=Success\n" % bench.wine.windows_path(recorded_command))
+    bench.wine.run("reg", "add", desktop.RECORD_KEY, "/v", "InstallPath", "/t", "REG_SZ", "/d", folder, "/f")
+    bench.wine.run("reg", "add", desktop.RECORD_KEY, "/v", "UnInstallEp", "/t", "REG_SZ", "/d",
+                   folder + "\\uninst.ep", "/f")
+    bench.serve(bench.args.package)
+    process, log_path = bench.start("reinstall", env={"TOVREL_FAKE_UNINSTALLER_SCRIPT": bench.wine.windows_path(script)})
+    try:
+        prompt = find_window(DIALOG_TITLE, 60)
+        if not check(prompt is not None, what + ": the already-installed prompt appears"):
+            return
+        time.sleep(1)
+        bench.shot(prompt, "reinstall-prompt")
+        click(prompt, UPDATE_PROMPT_OK)
+        outcome = desktop.wait_for_log(log_path, OUTCOMES, 90)
+        check(outcome == "INSTALL_SUCCESS", what + ": the installation succeeds (got %s)" % outcome)
+        command = open(recorded_command, encoding="utf-8").read().strip() if os.path.exists(recorded_command) else ""
+        pattern = (r"^\S+\\TovrelRezuvOvozuzave_un_asa\.exe /S -adminact=(true|false) "
+                   r"-authorizationact=(true|false) -console=show _\?=" + re.escape(folder) + "$")
+        check(re.match(pattern, command) is not None, what + ": the old uninstaller ran as %r" % command)
+        text = log_text(log_path)
+        check(0 <= text.find("UNIST_CODE_SUCCESS") < text.find("DL_CODE_START"),
+              what + ": the old version is removed before the download")
+        check(bench.wine.registry_value("InstallPath") == folder, what + ": the record keeps the folder")
+        check_installed(bench, folder_unix, what)
+        window = find_window(TITLE, 10)
+        if window:
+            finish(process, window, what)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        bench.clean()
+
+
+def failed_download_run(bench):
+    what = "a failed download, then 重新安装"
+    bench.clean()
+    bench.serve(bench.args.package, status=404)
+    process, log_path = bench.start("download-retry")
+    try:
+        window = find_window(TITLE, 60)
+        if not check(window is not None, what + ": the main window appears"):
+            return
+        time.sleep(1)
+        click_install_now(window, log_path)
+        check(desktop.wait_for_log(log_path, OUTCOMES, 60) == "DL_CODE_FAIL", what + ": the download fails")
+        dialog = find_window(DIALOG_TITLE, 20)
+        if not check(dialog is not None, what + ": the failure dialog appears"):
+            return
+        time.sleep(1)
+        bench.shot(dialog, "download-failed")
+        bench.serve(bench.args.package)
+        click(dialog, NETWORK_RETRY)
+        check(desktop.wait_for_log(log_path, ("INSTALL_SUCCESS", "IST_CODE_FAIL"), 90) == "INSTALL_SUCCESS",
+              what + ": the second attempt installs")
+        check(len(re.findall(r'OutputDebugStringA "[^"]*DL_TYPE=', log_text(log_path))) == 2, what + ": 重新安装 starts the pipeline again")
+        check(desktop.wait_until(lambda: bench.wine.registry_value("InstallPath"), 10) == bench.default_folder,
+              what + ": the installation is recorded")
+        time.sleep(1)
+        finish(process, window, what)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        bench.clean()
+
+
+def failed_package_run(bench):
+    what = "a package that fails"
+    bench.clean()
+    script = os.path.join(bench.scratch, "package.script")
+    with open(script, "w", encoding="utf-8") as f:
+        f.write("line Encode=UTF8\nline Progress=0.3\nsleep 300\nline Error=演示安装失败\nline State=Fail\nexit 1\n")
+    bench.serve(bench.args.fake_setup)
+    process, log_path = bench.start("package-fails", env={"TOVREL_FAKE_PACKAGE_SCRIPT": bench.wine.windows_path(script)})
+    try:
+        window = find_window(TITLE, 60)
+        if not check(window is not None, what + ": the main window appears"):
+            return
+        time.sleep(1)
+        welcome = bench.shot(window, "package-fails-welcome")
+        click_install_now(window, log_path)
+        check(desktop.wait_for_log(log_path, OUTCOMES, 90) == "IST_CODE_FAIL", what + ": the run reports it")
+        dialog = find_window(DIALOG_TITLE, 20)
+        if not check(dialog is not None, what + ": a dialog shows the package's text"):
+            return
+        time.sleep(1)
+        bench.shot(dialog, "package-fails-dialog")
+        click(dialog, MESSAGE_BOX2_CLOSE)
+        time.sleep(2.5)
+        check(find_window(DIALOG_TITLE, 0) is None, what + ": one dialog, closed with its close button")
+        back = desktop.wait_until(lambda: not desktop.region_differs(
+            welcome, bench.shot(window, "package-fails-page0"), INSTALL_BUTTON_AREA), 10, step=1)
+        check(back, what + ": the welcome page is back")
+        check(bench.wine.registry_value("InstallPath") is None, what + ": nothing is recorded")
+        check(process.poll() is None, what + ": the installer stays open for another attempt")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        bench.clean()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--package", required=True, help="the demo package")
+    parser.add_argument("--fake-setup", required=True, help="the scripted fake package and uninstaller")
+    parser.add_argument("--shots", required=True)
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY"):
+        print("no X display: run under tools/wine/with-session.sh")
+        return 1
+    os.makedirs(args.shots, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="tovrel-full-run-")
+    bench = None
+    try:
+        bench = Bench(args, scratch)
+        started = time.time()
+        fresh_run(bench, 1, ["-downloadtype=1"], None, funnel=True)
+        fresh_run(bench, 2, [], "DownloadType=2\r\n", env={"TOVREL_DEMO_STARTUP": "AutoStartup"})
+        fresh_run(bench, 3, ["-downloadtype=3"], "DownloadType=2\r\n")
+        reinstall_run(bench)
+        failed_download_run(bench)
+        failed_package_run(bench)
+        print("all runs in %.0f s; screenshots and logs in %s" % (time.time() - started, args.shots))
+    finally:
+        if bench:
+            bench.clean()
+            bench.stop()
+        shutil.rmtree(scratch, ignore_errors=True)
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""Runs one whole installation of the demo product, the way a person would.
+
+Starts the project's download server (serving the demo package behind a 302
+to "/<md5>/<name>", like the maker's server) and the collection server on
+127.0.0.1, runs the installer (x86_64 build) under wine64 with the download
+URL and the analytics endpoint pointing at them, and, when asked to (--auto,
+the default without a display of the caller's own), clicks "立即安装" and
+"立即体验" itself with real mouse input. With a display it leaves the clicking
+to the person. At the end it prints what happened.
+
+Run inside a Wine session (tools/wine/with-session.sh sets DISPLAY); demo.sh
+does all of that. A second run in the same prefix finds the installation of
+the first and shows the update path.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import desktop  # noqa: E402
+from desktop import TITLE, RECORD_KEY  # noqa: E402
+
+PRODUCT_TITLE = "演示版"  # in the demo product's window title
+
+# Client positions of the buttons, from the skin's layouts (600 x 400 main
+# window, 400 x 180 already-installed prompt).
+INSTALL_NOW = (300, 248)        # "defaultInstallBtn", page 0
+START_PRODUCT = (300, 317)      # "openProduceBtn", page 3
+UPDATE_PROMPT_OK = (339, 143)   # "okBtn" ("安装最新版本") of InstalledPathTipWnd.xml
+
+
+def log(text):
+    print("[demo] " + text, flush=True)
+
+
+OUTCOMES = ("INSTALL_SUCCESS", "DL_CODE_FAIL", "IST_CODE_FAIL", "UNIST_CODE_FAIL", "UNIST_CODE_ERROR")
+
+
+def event_names(collector):
+    names = []
+    for record in desktop.collected_records(collector):
+        ab = record.get("properties", {}).get("vlc_ab", "")
+        names.append(desktop.event_label(record) + (" (vlc_ab=%s)" % ab if ab else ""))
+    return names
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", required=True, help="the x86_64 build folder")
+    parser.add_argument("--prefix", required=True, help="the Wine prefix of the demo")
+    parser.add_argument("--out", required=True, help="folder for screenshots and the installer's log")
+    parser.add_argument("--auto", action="store_true", help="click through by itself")
+    parser.add_argument("--timeout", type=float, default=180, help="seconds the installation may take")
+    args, installer_args = parser.parse_known_args()
+
+    wine = desktop.Wine(args.prefix)
+    installer = os.path.join(args.build, "app", "TovrelRezuvOvozuzaveSetup.exe")
+    package = os.path.join(args.build, "tools", "demo", "TovrelRezuvOvozuzave_demo_package.exe")
+    os.makedirs(args.out, exist_ok=True)
+    for old in os.listdir(args.out):
+        if old.endswith(".png"):
+            os.remove(os.path.join(args.out, old))
+    state = tempfile.mkdtemp(prefix="tovrel-demo-")
+    installed_before = wine.registry_value("InstallPath")
+
+    downloads = desktop.LoopbackServer("download_server.py", state)
+    collector = None
+    try:
+        collector = desktop.LoopbackServer("collection_server.py", state)
+        downloads.post("/__control/configure", {"file": package, "name": "TovrelRezuvOvozuzave_setup.exe"})
+        options = ["-downloadurl=%s/software/340" % downloads.base,
+                   "-analyticsurl=%s/sa?project=pc" % collector.base,
+                   "-ischecknet=false", *installer_args]
+        log("download server %s, collection server %s" % (downloads.base, collector.base))
+        log("running %s %s" % (installer, " ".join(options)))
+        log_path = os.path.join(args.out, "installer.log")
+        # The diagnostic log reaches Wine's debug channel; keep it for the reader.
+        env = dict(os.environ, WINEDEBUG="-all,warn+seh,warn+debugstr")
+        started = time.time()
+        with open(log_path, "w") as log_file:
+            process = wine.start(installer, *options, env=env, output=log_file)
+        shots = []
+        if args.auto:
+            try:
+                shots = click_through(process, log_path, args, bool(installed_before))
+            except RuntimeError:
+                process.kill()
+                raise
+        else:
+            log("the installer's window is open: install, then press 立即体验 to finish")
+        if not desktop.wait_exit(process, None if not args.auto else args.timeout + 60):
+            log("the installer did not end; stopping it")
+            process.kill()
+            process.wait()
+        code = process.returncode
+        elapsed = time.time() - started
+        product_window = desktop.find_window(PRODUCT_TITLE, 20 if args.auto else 2, exact=False)
+        if product_window and args.auto:
+            time.sleep(1)
+            shots.append(desktop.screenshot(product_window, os.path.join(args.out, "4-product.png")))
+            wine.run("taskkill", "/f", "/im", "RezuvOvozuzave.exe")
+        summary(wine, code, elapsed, installed_before, collector, shots, product_window, log_path)
+        return 0 if code == 0 and wine.registry_value("InstallPath") else 1
+    finally:
+        downloads.stop()
+        if collector:
+            collector.stop()
+        shutil.rmtree(state, ignore_errors=True)
+
+
+def click_through(process, log_path, args, installed_before):
+    shots = []
+    if installed_before:
+        # The prompt comes before the main window is first shown.
+        prompt = desktop.find_window(desktop.DIALOG_TITLE, 90)
+        if not prompt:
+            raise RuntimeError("the already-installed prompt did not appear")
+        time.sleep(1)
+        shots.append(desktop.screenshot(prompt, os.path.join(args.out, "0-update-prompt.png")))
+        log("already installed: answering the prompt with 安装最新版本")
+        desktop.click(prompt, UPDATE_PROMPT_OK)
+    window = desktop.find_window(TITLE, 90)
+    if not window:
+        raise RuntimeError("the installer's window did not appear")
+    if not installed_before:
+        time.sleep(1.5)
+        shots.append(desktop.screenshot(window, os.path.join(args.out, "1-welcome.png")))
+        log("clicking 立即安装")
+        desktop.click(window, INSTALL_NOW)
+    time.sleep(2.5)
+    shots.append(desktop.screenshot(window, os.path.join(args.out, "2-installing.png")))
+    outcome = desktop.wait_for_log(log_path, OUTCOMES, args.timeout)
+    if outcome != "INSTALL_SUCCESS":
+        log("%s; see %s" % (outcome or "no outcome within %d s" % args.timeout, log_path))
+        time.sleep(2)
+        shots.append(desktop.screenshot(window, os.path.join(args.out, "3-failed.png")))
+        process.kill()
+        return shots
+    time.sleep(2)
+    shots.append(desktop.screenshot(window, os.path.join(args.out, "3-finished.png")))
+    log("clicking 立即体验")
+    desktop.click(window, START_PRODUCT)
+    return shots
+
+
+def read_ini(path):
+    with open(path, "rb") as f:
+        raw = f.read()
+    if raw[:2] in (b"\xff\xfe", b"\xfe\xff"):
+        return raw.decode("utf-16")
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError:
+        return raw.decode("gbk", "replace")
+
+
+def summary(wine, code, elapsed, installed_before, collector, shots, product_window, log_path):
+    folder = wine.registry_value("InstallPath")
+    print()
+    print("=== demo summary ===")
+    print("installer exit code: %d (after %.0f s)" % (code, elapsed))
+    print("path taken: %s" % ("update of the installation in " + installed_before if installed_before
+                              else "fresh installation"))
+    if installed_before:
+        with open(log_path, encoding="utf-8", errors="replace") as f:
+            removed = "UNIST_CODE_SUCCESS" in f.read()
+        print("old version removed by its uninstaller: %s" % ("yes" if removed else "no"))
+    print("installation record %s:" % RECORD_KEY)
+    print("  InstallPath = %s" % folder)
+    print("  UnInstallEp = %s" % wine.registry_value("UnInstallEp"))
+    if folder:
+        unix = wine.unix_path(folder)
+        print("folder %s (%s):" % (folder, unix))
+        for name in sorted(os.listdir(unix)) if os.path.isdir(unix) else []:
+            print("  %-28s %9d bytes" % (name, os.path.getsize(os.path.join(unix, name))))
+        ini = os.path.join(unix, "set.ini")
+        if os.path.exists(ini):
+            print("set.ini:")
+            for line in read_ini(ini).splitlines():
+                print("  " + line)
+    print("product started: %s" % ("yes (window '%s')" % PRODUCT_TITLE if product_window else "no"))
+    print("analytics events received, in order:")
+    for name in event_names(collector):
+        print("  " + name)
+    print("screenshots:")
+    for shot in shots:
+        print("  " + shot)
+    print("installer log (diagnostic lines): " + log_path)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
