@@ -15,6 +15,7 @@ the first and shows the update path.
 """
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -61,7 +62,11 @@ def main():
 
     wine = desktop.Wine(args.prefix)
     installer = os.path.join(args.build, "app", "TovrelRezuvOvozuzaveSetup.exe")
-    package = os.path.join(args.build, "tools", "demo", "TovrelRezuvOvozuzave_demo_package.exe")
+    # The package signed by the demo publisher, which the installer is told to
+    # require ("-publisherpins="; this build's profile names no pins).
+    package = os.path.join(args.build, "tools", "demo", "TovrelRezuvOvozuzave_demo_package_signed.exe")
+    with open(os.path.join(args.build, "tools", "demo", "demo_publisher_pin.txt")) as f:
+        publisher_pin = f.read().strip()
     os.makedirs(args.out, exist_ok=True)
     for old in os.listdir(args.out):
         if old.endswith(".png"):
@@ -76,7 +81,7 @@ def main():
         downloads.post("/__control/configure", {"file": package, "name": "TovrelRezuvOvozuzave_setup.exe"})
         options = ["-downloadurl=%s/software/340" % downloads.base,
                    "-analyticsurl=%s/sa?project=pc" % collector.base,
-                   "-ischecknet=false", *installer_args]
+                   "-ischecknet=false", "-publisherpins=" + publisher_pin, *installer_args]
         log("download server %s, collection server %s" % (downloads.base, collector.base))
         log("running %s %s" % (installer, " ".join(options)))
         log_path = os.path.join(args.out, "installer.log")
@@ -167,10 +172,15 @@ def summary(wine, code, elapsed, installed_before, collector, shots, product_win
     print("installer exit code: %d (after %.0f s)" % (code, elapsed))
     print("path taken: %s" % ("update of the installation in " + installed_before if installed_before
                               else "fresh installation"))
+    with open(log_path, encoding="utf-8", errors="replace") as f:
+        log_text = f.read()
     if installed_before:
-        with open(log_path, encoding="utf-8", errors="replace") as f:
-            removed = "UNIST_CODE_SUCCESS" in f.read()
-        print("old version removed by its uninstaller: %s" % ("yes" if removed else "no"))
+        print("old version removed by its uninstaller: %s" % ("yes" if "UNIST_CODE_SUCCESS" in log_text else "no"))
+    for line in log_text.splitlines():
+        if "CPackageTrust::Verify" in line:
+            entry = line[line.index("CPackageTrust::Verify"):].strip()
+            # Wine quotes the debugger line with its escapes: drop the closing \r\n".
+            print("signature check: " + re.sub(r'(\\r)?(\\n)?"?$', "", entry))
     print("installation record %s:" % RECORD_KEY)
     print("  InstallPath = %s" % folder)
     print("  UnInstallEp = %s" % wine.registry_value("UnInstallEp"))
