@@ -15,7 +15,6 @@ the first and shows the update path.
 """
 import argparse
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -85,6 +84,12 @@ def main():
         log("download server %s, collection server %s" % (downloads.base, collector.base))
         log("running %s %s" % (installer, " ".join(options)))
         log_path = os.path.join(args.out, "installer.log")
+        # The installer's own log file ("-log="): whole lines, where Wine's
+        # debugger channel cuts long ones short.
+        run_log = os.path.join(args.out, "diagnostic.log")
+        if os.path.exists(run_log):
+            os.remove(run_log)
+        options.append("-log=Z:" + os.path.abspath(run_log).replace("/", "\\"))
         # The diagnostic log reaches Wine's debug channel; keep it for the reader.
         env = dict(os.environ, WINEDEBUG="-all,warn+seh,warn+debugstr")
         started = time.time()
@@ -176,11 +181,12 @@ def summary(wine, code, elapsed, installed_before, collector, shots, product_win
         log_text = f.read()
     if installed_before:
         print("old version removed by its uninstaller: %s" % ("yes" if "UNIST_CODE_SUCCESS" in log_text else "no"))
-    for line in log_text.splitlines():
-        if "CPackageTrust::Verify" in line:
-            entry = line[line.index("CPackageTrust::Verify"):].strip()
-            # Wine quotes the debugger line with its escapes: drop the closing \r\n".
-            print("signature check: " + re.sub(r'(\\r)?(\\n)?"?$', "", entry))
+    run_log = os.path.join(os.path.dirname(log_path), "diagnostic.log")
+    if os.path.exists(run_log):
+        with open(run_log, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                if "CPackageTrust::Verify" in line:
+                    print("signature check: " + line[line.index("CPackageTrust::Verify"):].strip())
     print("installation record %s:" % RECORD_KEY)
     print("  InstallPath = %s" % folder)
     print("  UnInstallEp = %s" % wine.registry_value("UnInstallEp"))
@@ -201,7 +207,8 @@ def summary(wine, code, elapsed, installed_before, collector, shots, product_win
     print("screenshots:")
     for shot in shots:
         print("  " + shot)
-    print("installer log (diagnostic lines): " + log_path)
+    print("installer output (Wine debug channel): " + log_path)
+    print("installer log (-log=): " + run_log)
 
 
 if __name__ == "__main__":
