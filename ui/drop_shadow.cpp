@@ -262,11 +262,11 @@ RECT CDropShadow::ShadowRect(const RECT& parentRect) const {
 }
 
 bool CDropShadow::DrawImageShadow(HDC dc, SIZE bitmapSize) const {
-  SkinUI::ImageSpec spec;
-  spec.File = m_Image;
-  spec.Corner = RECT{m_OuterMargins.left + m_HoleOffsets.left, m_OuterMargins.top + m_HoleOffsets.top,
-                     m_OuterMargins.right + m_HoleOffsets.right, m_OuterMargins.bottom + m_HoleOffsets.bottom};
-  return SkinUI::DrawImage(dc, RECT{0, 0, bitmapSize.cx, bitmapSize.cy}, spec);
+  SkinUI::ImageSpec imageSpec;
+  imageSpec.File = m_Image;
+  imageSpec.Corner = RECT{m_OuterMargins.left + m_HoleOffsets.left, m_OuterMargins.top + m_HoleOffsets.top,
+                          m_OuterMargins.right + m_HoleOffsets.right, m_OuterMargins.bottom + m_HoleOffsets.bottom};
+  return SkinUI::DrawImage(dc, RECT{0, 0, bitmapSize.cx, bitmapSize.cy}, imageSpec);
 }
 
 void CDropShadow::Refresh(HWND parent) {
