@@ -83,6 +83,13 @@ class Bench:
             self.wine.run("taskkill", "/f", "/im", "RezuvOvozuzave.exe")
             desktop.wait_until(lambda: not find_window(PRODUCT_TITLE, 0, exact=False), 10)
 
+    def end(self, process):
+        """Ends a run's installer if it is still there, then cleans up after it."""
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        self.clean()
+
     def start(self, name, options=(), settings=None, env=None):
         """Starts the installer; returns its process and its log file."""
         self.collector.get("/__control/reset")
@@ -170,10 +177,7 @@ def fresh_run(bench, download_type, options, settings, env=None, funnel=False):
         else:
             finish(process, window, what)
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-        bench.clean()
+        bench.end(process)
 
 
 def check_funnel(bench, what):
@@ -232,10 +236,7 @@ def reinstall_run(bench):
         if window:
             finish(process, window, what)
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-        bench.clean()
+        bench.end(process)
 
 
 def failed_download_run(bench):
@@ -265,10 +266,7 @@ def failed_download_run(bench):
         time.sleep(1)
         finish(process, window, what)
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-        bench.clean()
+        bench.end(process)
 
 
 def failed_package_run(bench):
@@ -301,10 +299,7 @@ def failed_package_run(bench):
         check(bench.wine.registry_value("InstallPath") is None, what + ": nothing is recorded")
         check(process.poll() is None, what + ": the installer stays open for another attempt")
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-        bench.clean()
+        bench.end(process)
 
 
 def main():
