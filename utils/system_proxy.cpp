@@ -1,0 +1,231 @@
+#include "utils/system_proxy.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "base/debug_log.h"
+#include "base/scoped_handle.h"
+#include "base/text_convert.h"
+
+namespace Utils {
+
+namespace {
+
+constexpr wchar_t kTag[] = L"Utils::ProxyForUrl";
+constexpr char kManualSource[] = "system settings";
+constexpr char kScriptSource[] = "script";
+constexpr char kAutoDetectSource[] = "auto-detect";
+constexpr char kNoAnswerSource[] = "automatic configuration did not answer";
+
+struct WinHttpHandleTraits {
+  using Type = HINTERNET;
+  static Type Empty() noexcept { return nullptr; }
+  static bool IsValid(Type value) noexcept { return value != nullptr; }
+  static void Close(Type value) noexcept { ::WinHttpCloseHandle(value); }
+};
+using ScopedWinHttpHandle = ScopedResource<WinHttpHandleTraits>;
+
+// Strings WinHTTP hands over are the caller's to free with GlobalFree.
+std::string TakeGlobalString(LPWSTR& text) {
+  std::string value = text ? WideToMultiByte(text, CP_UTF8) : std::string();
+  if (text) ::GlobalFree(text);
+  text = nullptr;
+  return value;
+}
+
+struct UserSettings {
+  bool autoDetect = false;
+  std::string scriptUrl;
+  std::string proxy;
+  std::string bypass;
+};
+
+UserSettings ReadUserSettings() {
+  WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config = {};
+  UserSettings settings;
+  if (!::WinHttpGetIEProxyConfigForCurrentUser(&config)) return settings;
+  settings.autoDetect = config.fAutoDetect != FALSE;
+  settings.scriptUrl = TakeGlobalString(config.lpszAutoConfigUrl);
+  settings.proxy = TakeGlobalString(config.lpszProxy);
+  settings.bypass = TakeGlobalString(config.lpszProxyBypass);
+  return settings;
+}
+
+// One WinHttpGetProxyForUrl question; null when it found no answer.
+std::optional<ProxyChoice> AskWinHttp(HINTERNET session, const std::wstring& url, const UrlTarget& target,
+                                      WINHTTP_AUTOPROXY_OPTIONS options, const char* source) {
+  options.fAutoLogonIfChallenged = TRUE;
+  WINHTTP_PROXY_INFO info = {};
+  if (!::WinHttpGetProxyForUrl(session, url.c_str(), &options, &info)) {
+    LOG_LINE(kTag, L"%S gave no answer: %lu\r\n", source, ::GetLastError());
+    return std::nullopt;
+  }
+  std::string proxy = TakeGlobalString(info.lpszProxy);
+  const std::string bypass = TakeGlobalString(info.lpszProxyBypass);
+  if (info.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY) proxy.clear();
+  // A script may list several proxies to try in turn; libcurl takes one.
+  return ChooseManualProxy(proxy.substr(0, proxy.find_first_of("; ")), bypass, target, source);
+}
+
+// Script first, then detection, as the settings dialog describes them.
+std::optional<ProxyChoice> AskAutomaticConfiguration(const UserSettings& settings, const std::wstring& url,
+                                                     const UrlTarget& target) {
+  ScopedWinHttpHandle session(::WinHttpOpen(L"TovrelInstaller", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                            WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!session) return std::nullopt;
+  const int limit = static_cast<int>(kAutomaticProxyWaitMs);
+  ::WinHttpSetTimeouts(session.Get(), limit, limit, limit, limit);
+  if (!settings.scriptUrl.empty()) {
+    const std::wstring script = MultiByteToWide(settings.scriptUrl, CP_UTF8);
+    WINHTTP_AUTOPROXY_OPTIONS options = {};
+    options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
+    options.lpszAutoConfigUrl = script.c_str();
+    if (auto choice = AskWinHttp(session.Get(), url, target, options, kScriptSource)) return choice;
+  }
+  if (settings.autoDetect) {
+    WINHTTP_AUTOPROXY_OPTIONS options = {};
+    options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
+    options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+    if (auto choice = AskWinHttp(session.Get(), url, target, options, kAutoDetectSource)) return choice;
+  }
+  return std::nullopt;
+}
+
+// The automatic configuration on a thread of its own, waited for at most
+// kAutomaticProxyWaitMs. A lookup that outlives the wait is left to finish
+// by itself: it owns its state, and nobody reads its answer any more.
+std::optional<ProxyChoice> AskAutomaticConfigurationBounded(const UserSettings& settings, const std::string& url,
+                                                            const UrlTarget& target) {
+  struct Lookup {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    std::optional<ProxyChoice> answer;
+  };
+  auto lookup = std::make_shared<Lookup>();
+  const std::wstring wideUrl = MultiByteToWide(url, CP_UTF8);
+  try {
+    std::thread([lookup, settings, wideUrl, target] {
+      std::optional<ProxyChoice> answer = AskAutomaticConfiguration(settings, wideUrl, target);
+      std::lock_guard<std::mutex> hold(lookup->lock);
+      lookup->answer = std::move(answer);
+      lookup->done = true;
+      lookup->finished.notify_all();
+    }).detach();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  std::unique_lock<std::mutex> hold(lookup->lock);
+  if (!lookup->finished.wait_for(hold, std::chrono::milliseconds(kAutomaticProxyWaitMs),
+                                 [&lookup] { return lookup->done; })) {
+    LOG_LINE(kTag, L"automatic configuration did not answer within %u ms\r\n", kAutomaticProxyWaitMs);
+  }
+  return lookup->answer;
+}
+
+ProxyChoice ChooseFromSystem(const std::string& url, const UrlTarget& target) {
+  const UserSettings settings = ReadUserSettings();
+  const bool automatic = settings.autoDetect || !settings.scriptUrl.empty();
+  if (automatic) {
+    if (std::optional<ProxyChoice> choice = AskAutomaticConfigurationBounded(settings, url, target)) return *choice;
+  }
+  // As on Windows, the manual proxy serves where automatic configuration
+  // found nothing.
+  if (!settings.proxy.empty()) return ChooseManualProxy(settings.proxy, settings.bypass, target, kManualSource);
+  ProxyChoice choice;
+  if (automatic) {
+    choice.route = ProxyChoice::Route::Direct;
+    choice.source = kNoAnswerSource;
+  }
+  return choice;
+}
+
+class ProxyChoices {
+ public:
+  static ProxyChoices& Instance() {
+    static ProxyChoices choices;
+    return choices;
+  }
+
+  ProxyChoice For(const std::string& url) {
+    const std::optional<UrlTarget> target = ParseUrlTarget(url);
+    // A local file, or a URL libcurl will refuse anyway.
+    if (!target || (target->scheme != "http" && target->scheme != "https")) return ProxyChoice();
+    const std::string key = target->scheme + "://" + target->host + ":" + std::to_string(target->port);
+    std::promise<ProxyChoice> promise;
+    std::shared_future<ProxyChoice> answer;
+    bool mine = false;
+    std::optional<ProxyChoice> override;
+    {
+      std::lock_guard<std::mutex> hold(m_Lock);
+      if (!m_OverrideRead) ReadOverrideVariable();
+      override = m_Override;
+      auto known = m_Choices.find(key);
+      if (known == m_Choices.end()) {
+        known = m_Choices.emplace(key, promise.get_future().share()).first;
+        mine = true;
+      }
+      answer = known->second;
+    }
+    if (mine) {
+      const ProxyChoice choice = override ? *override : ChooseFromSystem(url, *target);
+      LOG_LINE(kTag, L"%S: %S\r\n", key.c_str(), choice.Describe().c_str());
+      promise.set_value(choice);
+    }
+    return answer.get();
+  }
+
+  bool SetOverride(const std::string& text) {
+    std::optional<ProxyChoice> choice = ParseProxyOverride(text);
+    if (!choice) return false;
+    std::lock_guard<std::mutex> hold(m_Lock);
+    m_Override = std::move(choice);
+    m_OverrideRead = true;
+    m_Choices.clear();
+    return true;
+  }
+
+  void Reset() {
+    std::lock_guard<std::mutex> hold(m_Lock);
+    m_Override.reset();
+    m_OverrideRead = false;
+    m_Choices.clear();
+  }
+
+ private:
+  // Under m_Lock.
+  void ReadOverrideVariable() {
+    m_OverrideRead = true;
+    wchar_t value[512] = {};
+    const DWORD length = ::GetEnvironmentVariableW(kProxyOverrideVariable, value, ARRAYSIZE(value));
+    if (length == 0 || length >= ARRAYSIZE(value)) return;
+    m_Override = ParseProxyOverride(WideToMultiByte(value, CP_UTF8));
+    if (!m_Override) {
+      LOG_LINE(kTag, L"%s not understood, the system settings apply: %s\r\n", kProxyOverrideVariable, value);
+    }
+  }
+
+  std::mutex m_Lock;
+  bool m_OverrideRead = false;
+  std::optional<ProxyChoice> m_Override;
+  std::map<std::string, std::shared_future<ProxyChoice>> m_Choices;
+};
+
+}  // namespace
+
+ProxyChoice ProxyForUrl(const std::string& url) { return ProxyChoices::Instance().For(url); }
+
+bool SetProxyOverride(const std::string& text) { return ProxyChoices::Instance().SetOverride(text); }
+
+void ResetProxyChoicesForTesting() { ProxyChoices::Instance().Reset(); }
+
+}  // namespace Utils
