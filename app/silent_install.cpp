@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "base/debug_log.h"
+#include "download/curl_connection.h"
 #include "download/download_codes.h"
 #include "install/download_installer.h"
 #include "install/install_checks.h"
@@ -148,7 +149,8 @@ int SilentInstallation::Handle(const Report& report) {
       const Utils::NetworkCheckResult network = CheckNetworkWithCom();
       SendTask(TrackingTask::kDownloadFailure,
                InstallProgress::DownloadFailureReason(InstallChecks::ToCode(report.Value), report.Text, freeGiB,
-                                                      InstallChecks::PackagePathWritable(package), network));
+                                                      InstallChecks::PackagePathWritable(package), network,
+                                                      CurlConnection::LastProxyUsed()));
       LOG_LINE(L"SilentInstallation::Run", L"download failed: %d %s\r\n",
                static_cast<int>(InstallChecks::ToCode(report.Value)), report.Text.c_str());
       return m_DigestMismatch ? App::kExitPackageRejected : App::kExitDownloadFailed;

@@ -10,9 +10,26 @@
 #include "base/debug_log.h"
 #include "base/named_mutex.h"
 #include "base/product_identity.h"
+#include "base/text_convert.h"
 #include "settings/installer_config.h"
 #include "settings/unattended_options.h"
 #include "tracking/installer_tracking.h"
+#include "utils/system_proxy.h"
+
+namespace {
+
+// Before the tracker's first upload and the first download.
+void ApplyProxyOverride() {
+  if (InstallerConfig.ProxyOverride.empty()) return;
+  if (Utils::SetProxyOverride(Utils::WideToMultiByte(InstallerConfig.ProxyOverride, CP_UTF8))) {
+    LOG_LINE(L"RunInstaller", L"proxy override: %s\r\n", InstallerConfig.ProxyOverride.c_str());
+  } else {
+    LOG_LINE(L"RunInstaller", L"-proxy= not understood, the system settings apply: %s\r\n",
+             InstallerConfig.ProxyOverride.c_str());
+  }
+}
+
+}  // namespace
 
 int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   HardenDllSearchPath();
@@ -43,6 +60,7 @@ int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   // and the settings file's values only, except for the endpoint, which the
   // command line may name for the tracker's whole life.
   ApplyEarlyCommandLine();
+  ApplyProxyOverride();
   if (InstallerConfig.IsEnableAppBeacon) StartTracking();
   ApplyCommandLine();
 

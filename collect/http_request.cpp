@@ -73,6 +73,14 @@ HttpResponse HttpRequest::Post(const std::string& url, const std::string& body, 
   // good; a certificate known to be revoked is still refused.
   curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
   if (!m_CaFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, m_CaFile.c_str());
+  if (m_Proxy) {
+    curl_easy_setopt(curl, CURLOPT_PROXY, m_Proxy->c_str());
+    if (!m_Proxy->empty()) {
+      // Empty user name and password: SSPI answers with the logged-on user.
+      curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NTLM | CURLAUTH_NEGOTIATE));
+      curl_easy_setopt(curl, CURLOPT_PROXYUSERPWD, ":");
+    }
+  }
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());

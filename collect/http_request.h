@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 typedef void CURL;
@@ -36,6 +37,11 @@ class HttpRequest {
   void SetTimeoutSeconds(long seconds) { m_TimeoutSeconds = seconds; }
   // Trusted certificates for this exchange instead of the system store.
   void SetCaFile(std::string caFile) { m_CaFile = std::move(caFile); }
+  // Null: libcurl's own choice; empty: no proxy; else the proxy's URL, which
+  // may ask for the user's own credentials (SSPI: NTLM or Negotiate). An
+  // https exchange is tunnelled with CONNECT, its certificate checked as
+  // always.
+  void SetProxy(std::optional<std::string> proxy) { m_Proxy = std::move(proxy); }
 
   HttpResponse Post(const std::string& url, const std::string& body, const std::string& userAgent);
 
@@ -48,6 +54,7 @@ class HttpRequest {
   std::unique_ptr<CURL, CurlCleanup> m_Handle;
   long m_TimeoutSeconds = 0;
   std::string m_CaFile;
+  std::optional<std::string> m_Proxy;
 };
 
 }  // namespace beacon_analytics

@@ -38,6 +38,7 @@ Sdk::Sdk(const std::string& stagingPath, const std::string& serverUrl, const std
   ResetSuperProperties(*m_SuperProperties);
   auto uploader = std::make_unique<Uploader>(serverUrl);
   if (!options.caFile.empty()) uploader->SetCaFile(options.caFile);
+  uploader->SetProxyForUrl(options.proxyForUrl);
   m_Store = std::make_shared<RecordStore>(stagingPath, std::move(uploader));
   if (!m_Environment.nowMs) m_Environment.nowMs = &SystemNowMs;
   if (!m_Environment.random) m_Environment.random = &std::rand;

@@ -8,17 +8,20 @@
 
 #include "collect/properties_node.h"
 #include "collect/record_environment.h"
+#include "collect/uploader.h"
 
 namespace beacon_analytics {
 
 class RecordStore;
 
 // Optional start-up settings beyond the identity: where "time" and
-// "_track_id" come from, and the certificates the upload trusts (empty: the
-// system store). The product passes none of them.
+// "_track_id" come from, the certificates the upload trusts (empty: the
+// system store), and the proxy of each upload (empty: libcurl's own choice).
+// The product passes only the proxy.
 struct SdkOptions {
   RecordEnvironment environment = SystemRecordEnvironment();
   std::string caFile;
+  ProxyForUrl proxyForUrl;
 };
 
 // The process's event collection core: checks events and profile updates,

@@ -21,6 +21,7 @@ bool Uploader::Send(const std::string& batch) {
     HttpRequest request("");
     request.SetTimeoutSeconds(protocol::kUploadTimeoutSeconds);
     if (!m_CaFile.empty()) request.SetCaFile(m_CaFile);
+    if (m_ProxyForUrl) request.SetProxy(m_ProxyForUrl(m_ServerUrl));
     response = request.Post(m_ServerUrl, body, protocol::kUserAgent);
   } catch (const std::exception& e) {
     diagnostics::WriteErrorLine(e.what());

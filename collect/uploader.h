@@ -1,8 +1,16 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace beacon_analytics {
+
+// The proxy of one upload to `url`, asked on the flushing thread before each
+// upload: null leaves libcurl's own choice, empty means no proxy, anything
+// else is a libcurl proxy URL ("http://host:port"). The caller that wires the
+// core knows the user's settings; this layer does not.
+using ProxyForUrl = std::function<std::optional<std::string>(const std::string& url)>;
 
 // Sends one batch text ("[" + records + "]"); true when it was accepted.
 // Called by the record store on the flushing thread with no queue lock held.
@@ -22,12 +30,14 @@ class Uploader : public BatchSender {
   // Trusted certificates in place of the system store (tests with their own
   // certificate authority use it; the product does not).
   void SetCaFile(std::string caFile) { m_CaFile = std::move(caFile); }
+  void SetProxyForUrl(ProxyForUrl proxyForUrl) { m_ProxyForUrl = std::move(proxyForUrl); }
 
   bool Send(const std::string& batch) override;
 
  private:
   std::string m_ServerUrl;
   std::string m_CaFile;
+  ProxyForUrl m_ProxyForUrl;
 };
 
 }  // namespace beacon_analytics

@@ -9,11 +9,11 @@
 
 #include "base/debug_log.h"
 #include "base/scoped_file.h"
+#include "download/curl_connection.h"
 #include "download/download_codes.h"
 #include "download/length_probe_report.h"
 #include "download/package_url.h"
 #include "download/request_limits.h"
-#include "download/tls_trust.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ CURLcode SetProbeOptions(CURL* handle, const std::string& url, bool followRedire
   result = static_cast<CURLcode>(result | curl_easy_setopt(handle, CURLOPT_NOBODY, 1L));
   result = static_cast<CURLcode>(result | curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody));
   result = static_cast<CURLcode>(result | DownloadLimits::ApplyToProbe(handle, abort));
-  return static_cast<CURLcode>(result | DownloadTls::Apply(handle));
+  return static_cast<CURLcode>(result | CurlConnection::Apply(handle, url));
 }
 
 int64_t FileSize(const std::wstring& path) {
@@ -210,7 +210,7 @@ int32_t CurlClient::Transfer() {
   set(curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L));
   set(DownloadLimits::ApplyToTransfer(curl, DownloadLimits::Current().stallSeconds));
   set(curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes));
-  set(DownloadTls::Apply(curl));
+  set(CurlConnection::Apply(curl, m_RealUrl));
 
   m_ResumeFrom = FileSize(GetFilePath(true));
   if (m_ResumeFrom > 0) {

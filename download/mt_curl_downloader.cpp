@@ -9,12 +9,12 @@
 
 #include "base/debug_log.h"
 #include "base/scoped_file.h"
+#include "download/curl_connection.h"
 #include "download/download_codes.h"
 #include "download/package_digest.h"
 #include "download/package_url.h"
 #include "download/part_split.h"
 #include "download/request_limits.h"
-#include "download/tls_trust.h"
 #include "settings/installer_config.h"
 
 namespace {
@@ -146,7 +146,7 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
   set(curl_easy_setopt(curl, CURLOPT_URL, url.c_str()));
   set(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L));
   set(curl_easy_setopt(curl, CURLOPT_NOBODY, 1L));
-  set(DownloadTls::Apply(curl));
+  set(CurlConnection::Apply(curl, url));
   set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody));
   // Destruction ends a probe that waits on a slow server.
   set(DownloadLimits::ApplyToProbe(curl, &m_Workers.StopFlag()));
@@ -222,7 +222,7 @@ int32_t CMTCurlDownloader::downloadExe(DownloadPartNode* part) {
   set(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CMTCurlDownloader::progressCallback));
   set(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this));
   set(curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L));
-  set(DownloadTls::Apply(curl));
+  set(CurlConnection::Apply(curl, part->url));
   set(DownloadLimits::ApplyToTransfer(curl, DownloadLimits::Current().partStallSeconds));
   set(curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes));
   set(curl_easy_setopt(curl, CURLOPT_RANGE, range));

@@ -79,10 +79,11 @@ std::wstring ProgressText(const std::wstring& userFormat, int percent, bool long
 unsigned ElapsedSeconds(std::uint32_t start, std::uint32_t now) { return (now - start) / 1000u; }
 
 std::wstring DownloadFailureReason(long code, const std::wstring& message, double freeGiB, bool writable,
-                                   std::uint32_t networkResult) {
+                                   std::uint32_t networkResult, const std::wstring& proxy) {
   std::wstring reason = L"1.code=" + std::to_wstring(code) + L"；2.msg=" + message + L"；3.缓存磁盘容量=" +
                         Fixed2(freeGiB) + L"G；4.缓存读写权限=" + (writable ? L"可读" : L"无权限") +
                         L"；5.服务器连接状态code=" + std::to_wstring(static_cast<int>(networkResult));
+  if (!proxy.empty()) reason += L"；6.代理=" + proxy;
   return Truncated(std::move(reason), kReasonSize);
 }
 

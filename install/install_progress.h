@@ -45,8 +45,10 @@ unsigned ElapsedSeconds(std::uint32_t start, std::uint32_t now);
 
 // Diagnosis texts, cut to the 199 characters the tracking buffer holds.
 inline constexpr size_t kReasonSize = 200;
+// `proxy` names the proxy of the failed download's requests; empty (nothing
+// configured) adds nothing to the text.
 std::wstring DownloadFailureReason(long code, const std::wstring& message, double freeGiB, bool writable,
-                                   std::uint32_t networkResult);
+                                   std::uint32_t networkResult, const std::wstring& proxy = std::wstring());
 std::wstring FailureReason(long code, const std::wstring& message);
 
 // The folder handed to the pipeline: without trailing backslashes, and null

@@ -152,6 +152,7 @@ void ApplyCommandLineOptions(InstallerSettings& settings, const CommandLineOptio
 
 void ApplyEarlyCommandLineOptions(InstallerSettings& settings, const CommandLineOptions& options) {
   if (options.Has(L"-analyticsurl")) SetAnalyticsUrl(settings, options.GetString(L"-analyticsurl"));
+  if (options.Has(L"-proxy")) settings.ProxyOverride = options.GetString(L"-proxy");
 }
 
 void ApplyEarlyCommandLine() {

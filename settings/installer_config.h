@@ -44,6 +44,10 @@ struct InstallerSettings {
   // The profile's; when it has none, those of the settings file or the
   // command line. Empty: signatures are logged, not enforced.
   std::vector<TrustedPublisher> PublisherPins;
+  // "-proxy=": "direct" or a proxy for every request of the run, in place of
+  // the user's Internet settings; empty: those (or the environment's
+  // override). Taken early, before the tracker's first upload.
+  std::wstring ProxyOverride;
 
   // Stores ExpandRoute(url) in DownloadUrl.
   void SetDownloadUrl(const std::wstring& url);

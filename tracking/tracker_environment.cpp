@@ -4,8 +4,11 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "base/debug_log.h"
+#include "base/text_convert.h"
 #include "tracking/system_facts.h"
 #include "tracking/tracking_constants.h"
+#include "utils/system_proxy.h"
 
 namespace volen {
 namespace beacon {
@@ -47,6 +50,23 @@ std::string SystemExeFolder() {
   return slash == std::string::npos ? std::string() : folder.substr(0, slash);
 }
 
+// On a delivery thread, before each upload: the same proxy answer as the
+// downloads get for that host.
+std::optional<std::string> UploadProxy(const std::string& url) {
+  const Utils::ProxyChoice choice = Utils::ProxyForUrl(url);
+  LOG_LINE(L"volen::beacon::UploadProxy", L"proxy %s for %S\r\n",
+           Utils::MultiByteToWide(choice.Describe(), CP_UTF8).c_str(), url.c_str());
+  switch (choice.route) {
+    case Utils::ProxyChoice::Route::Unconfigured:
+      return std::nullopt;
+    case Utils::ProxyChoice::Route::Direct:
+      return std::string();
+    case Utils::ProxyChoice::Route::Proxy:
+      break;
+  }
+  return choice.proxyUrl;
+}
+
 TrackerEnvironment& Current() {
   static TrackerEnvironment environment = SystemTrackerEnvironment();
   return environment;
@@ -60,6 +80,7 @@ TrackerEnvironment SystemTrackerEnvironment() {
   environment.exeFolder = &SystemExeFolder;
   environment.createGuid = [](_GUID* guid) -> long { return ::CoCreateGuid(guid); };
   environment.defaultServerUrl = texts::kDefaultServerUrl;
+  environment.sdkOptions.proxyForUrl = &UploadProxy;
   return environment;
 }
 

@@ -8,6 +8,7 @@
 
 #include "settings/installer_config.h"
 #include "tracking/installer_tracking.h"
+#include "download/curl_connection.h"
 #include "download/download_codes.h"
 #include "install/install_checks.h"
 #include "install/install_codes.h"
@@ -212,7 +213,8 @@ void CMainWnd::ReportDownloadFailure(const PipelineEventRecord& record) {
   const bool writable = InstallChecks::PackagePathWritable(package);
   const double freeGiB = static_cast<double>(FreeBytesOn(package)) / kBytesPerGiB;
   SendTask(TrackingTask::kDownloadFailure,
-           InstallProgress::DownloadFailureReason(ToCode(record.Value), record.Text, freeGiB, writable, network));
+           InstallProgress::DownloadFailureReason(ToCode(record.Value), record.Text, freeGiB, writable, network,
+                                                  CurlConnection::LastProxyUsed()));
 }
 
 void CMainWnd::ReportFailureReason(const PipelineEventRecord& record, FailureKind kind) {

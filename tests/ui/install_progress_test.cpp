@@ -64,6 +64,10 @@ TEST(InstallProgress, DiagnosisTextsAreFilledAndCut) {
   EXPECT_EQ(DownloadFailureReason(28, L"LibCurl", 12.5, true, 65536),
             L"1.code=28；2.msg=LibCurl；3.缓存磁盘容量=12.50G；4.缓存读写权限=可读；5.服务器连接状态code=65536");
   EXPECT_NE(DownloadFailureReason(0, L"", 0.0, false, 0).find(L"4.缓存读写权限=无权限"), std::wstring::npos);
+  // The proxy of the failed requests, when a proxy setting applied to them.
+  EXPECT_EQ(DownloadFailureReason(7, L"LibCurl", 1.0, true, 0, L"http://127.0.0.1:9 (system settings)"),
+            L"1.code=7；2.msg=LibCurl；3.缓存磁盘容量=1.00G；4.缓存读写权限=可读；5.服务器连接状态code=0；"
+            L"6.代理=http://127.0.0.1:9 (system settings)");
   EXPECT_EQ(FailureReason(1000, L"磁盘已满"), L":1.code=1000；2.msg=磁盘已满");
   EXPECT_EQ(FailureReason(1, std::wstring(500, L'x')).size(), kReasonSize - 1);
 }
