@@ -1,7 +1,8 @@
 """Shared plumbing for the loopback servers that tests start.
 
 A test (a Windows program under Wine) starts a server as a Unix child process
-with --port-file; the server binds 127.0.0.1 on a free port, writes the port
+with --port-file; the server binds 127.0.0.1 (or the loopback address of
+--host) on a free port, writes the port
 to that file and serves until the test calls /__control/shutdown. Because a
 test that crashes cannot say goodbye, every server also exits by itself after
 --idle-timeout seconds without a request.
@@ -21,8 +22,8 @@ class LoopbackServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, handler_class, idle_timeout):
-        super().__init__(("127.0.0.1", 0), handler_class)
+    def __init__(self, handler_class, idle_timeout, host="127.0.0.1"):
+        super().__init__((host, 0), handler_class)
         self.idle_timeout = idle_timeout
         self.last_activity = time.monotonic()
         self.stopping = threading.Event()
@@ -114,12 +115,14 @@ def argument_parser(description):
                         help="file that receives the chosen port once listening")
     parser.add_argument("--idle-timeout", type=float, default=120.0,
                         help="exit after this many seconds without a request")
+    parser.add_argument("--host", default="127.0.0.1",
+                        help="loopback address to bind (another than 127.0.0.1 is never 'local' to a proxy)")
     return parser
 
 
 def serve(handler_class, args, setup=None):
     """Binds, publishes the port, serves until shutdown or idle timeout."""
-    server = LoopbackServer(handler_class, args.idle_timeout)
+    server = LoopbackServer(handler_class, args.idle_timeout, args.host)
     if setup:
         setup(server)
     tmp = args.port_file + ".tmp"

@@ -134,11 +134,11 @@ def wait_until(condition, timeout, step=0.3):
 class LoopbackServer:
     """One of tests/servers/ as a child process on 127.0.0.1."""
 
-    def __init__(self, script, folder, *extra):
+    def __init__(self, script, folder, *extra, host="127.0.0.1"):
         port_file = os.path.join(folder, os.path.basename(script) + ".port")
         self.process = subprocess.Popen(
             [sys.executable, os.path.join(SERVERS, script), "--port-file", port_file, "--idle-timeout", "900",
-             *extra], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             "--host", host, *extra], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.time() + 20
         while not (os.path.exists(port_file) and open(port_file).read().strip()):
             if time.time() > deadline or self.process.poll() is not None:
@@ -147,7 +147,7 @@ class LoopbackServer:
             time.sleep(0.05)
         with open(port_file) as f:
             self.port = int(f.read().strip())
-        self.base = "http://127.0.0.1:%d" % self.port
+        self.base = "http://%s:%d" % (host, self.port)
 
     def get(self, path):
         with urllib.request.urlopen(self.base + path, timeout=10) as answer:
@@ -160,13 +160,18 @@ class LoopbackServer:
             return json.loads(answer.read() or b"null")
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_child(self.process)
+
+
+def stop_child(process):
+    """Ends a child process the test started, by its own id."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
 
 def collected_records(collector):

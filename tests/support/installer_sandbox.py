@@ -50,7 +50,7 @@ def windows_path(unix_path):
 
 
 class InstallerSandbox:
-    def __init__(self, source, prefix, exe, name):
+    def __init__(self, source, prefix, exe, name, host="127.0.0.1"):
         self.source = source
         self.prefix = prefix
         self.run = [os.path.join(source, "tools/wine/run.sh"), "--prefix", prefix]
@@ -67,6 +67,7 @@ class InstallerSandbox:
         self._drive = os.path.join(prefix, "dosdevices", "d:")
         self._saved_drive = None
         self._server = None
+        self._host = host
 
     def __enter__(self):
         if os.path.lexists(self._drive):
@@ -75,10 +76,10 @@ class InstallerSandbox:
         os.symlink(self.d_root, self._drive)
         port_file = os.path.join(self.scratch, "port")
         self._server = subprocess.Popen([sys.executable, os.path.join(self.source, "tests/servers/download_server.py"),
-                                         "--port-file", port_file])
+                                         "--port-file", port_file, "--host", self._host])
         while not os.path.exists(port_file) or not open(port_file).read().strip():
             time.sleep(0.1)
-        self.base = "http://127.0.0.1:%d" % int(open(port_file).read().strip())
+        self.base = "http://%s:%d" % (self._host, int(open(port_file).read().strip()))
         self.clear_record()
         return self
 
