@@ -151,7 +151,7 @@ bool EntryMatches(const std::string& entry, const UrlTarget& target) {
 std::string ProxyChoice::Describe() const {
   switch (route) {
     case Route::Unconfigured:
-      return "none configured";
+      return source.empty() ? "none configured" : "direct (" + source + ")";
     case Route::Direct:
       return "direct (" + source + ")";
     case Route::Proxy:

@@ -14,7 +14,8 @@ namespace Utils {
 // How one request reaches its server.
 struct ProxyChoice {
   enum class Route {
-    // Nothing is configured: the request is made exactly as it always was.
+    // Nothing is configured, or automatic configuration found nothing: the
+    // request is made exactly as it always was.
     Unconfigured,
     // A connection without a proxy, chosen by the settings, a configuration
     // script or the override.
@@ -29,7 +30,8 @@ struct ProxyChoice {
   std::string source;
 
   // "http://127.0.0.1:8080 (system settings)", "direct (script)", "none
-  // configured"; a user name and password in the override are masked.
+  // configured", "direct (<source>)" for an unconfigured route with a source;
+  // a user name and password in the override are masked.
   std::string Describe() const;
   bool operator==(const ProxyChoice& other) const {
     return route == other.route && proxyUrl == other.proxyUrl && source == other.source;

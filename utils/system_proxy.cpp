@@ -141,11 +141,10 @@ ProxyChoice ChooseFromSystem(const std::string& url, const UrlTarget& target) {
   // As on Windows, the manual proxy serves where automatic configuration
   // found nothing.
   if (!settings.proxy.empty()) return ChooseManualProxy(settings.proxy, settings.bypass, target, kManualSource);
+  // Detection is on by default and usually finds nothing: that leaves the
+  // requests exactly as they were without any setting.
   ProxyChoice choice;
-  if (automatic) {
-    choice.route = ProxyChoice::Route::Direct;
-    choice.source = kNoAnswerSource;
-  }
+  if (automatic) choice.source = kNoAnswerSource;
   return choice;
 }
 
