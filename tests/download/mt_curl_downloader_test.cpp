@@ -297,57 +297,44 @@ class MTCurlDownloaderTlsTest : public ::testing::Test {
     DownloadTls::SetCaFileForTesting("");
     Utils::ResetProxyChoicesForTesting();
   }
+
+  // One download trusting an unrelated CA (refused), then one trusting the
+  // server's own (complete and intact).
+  static void ExpectOnlyTheServerCaAccepted(DownloadServer& server, const Json::Value& info) {
+    ScratchDir folder;
+    const std::wstring destination = folder.File("package.exe");
+    const std::string certificates = "Z:" + server.Server().Folder().UnixPath();
+    struct Case {
+      const char* caFile;
+      int32_t outcome;
+    };
+    const Case cases[] = {{"/unrelated-ca.pem", DL_CODE_FAIL}, {"/server-ca.pem", DL_CODE_SUCCESS}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.caFile);
+      DownloadTls::SetCaFileForTesting(certificates + c.caFile);
+      DownloadRecorder recorder;
+      CMTCurlDownloader downloader(recorder.Callback(), server.PackageUrl(), destination);
+      downloader.Start();
+      ASSERT_TRUE(recorder.WaitForEnd());
+      EXPECT_EQ(recorder.Reports().back().code, c.outcome);
+    }
+    EXPECT_EQ(Utils::GetFileMd5(destination), info["md5"].asString());
+    EXPECT_EQ(server.FileGets(info["final_path"].asString()).size(), 1u);
+  }
 };
 
 TEST_F(MTCurlDownloaderTlsTest, VerifiesTheServerCertificate) {
   DownloadServer server({"--tls"});
-  const auto info = server.Configure(R"({"size": 300000})");
-  ScratchDir folder;
-  const std::wstring destination = folder.File("package.exe");
-  const std::string certificates = "Z:" + server.Server().Folder().UnixPath();
-  struct Case {
-    const char* caFile;
-    int32_t outcome;
-  };
-  const Case cases[] = {{"/unrelated-ca.pem", DL_CODE_FAIL}, {"/server-ca.pem", DL_CODE_SUCCESS}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.caFile);
-    DownloadTls::SetCaFileForTesting(certificates + c.caFile);
-    DownloadRecorder recorder;
-    CMTCurlDownloader downloader(recorder.Callback(), server.PackageUrl(), destination);
-    downloader.Start();
-    ASSERT_TRUE(recorder.WaitForEnd());
-    EXPECT_EQ(recorder.Reports().back().code, c.outcome);
-  }
-  EXPECT_EQ(Utils::GetFileMd5(destination), info["md5"].asString());
-  EXPECT_EQ(server.FileGets(info["final_path"].asString()).size(), 1u);
+  ExpectOnlyTheServerCaAccepted(server, server.Configure(R"({"size": 300000})"));
 }
 
 // Through a proxy an https download is a CONNECT tunnel, and the package's
 // certificate is still checked end to end: the proxy cannot vouch for it.
 TEST_F(MTCurlDownloaderTlsTest, ThroughAProxyTheCertificateIsStillVerified) {
   DownloadServer server({"--tls"});
-  const auto info = server.Configure(R"({"size": 300000})");
   testing_support::TestServer proxy("connect_proxy.py");
   ASSERT_TRUE(Utils::SetProxyOverride("http://127.0.0.1:" + std::to_string(proxy.Port())));
-  ScratchDir folder;
-  const std::wstring destination = folder.File("package.exe");
-  const std::string certificates = "Z:" + server.Server().Folder().UnixPath();
-  struct Case {
-    const char* caFile;
-    int32_t outcome;
-  };
-  const Case cases[] = {{"/unrelated-ca.pem", DL_CODE_FAIL}, {"/server-ca.pem", DL_CODE_SUCCESS}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.caFile);
-    DownloadTls::SetCaFileForTesting(certificates + c.caFile);
-    DownloadRecorder recorder;
-    CMTCurlDownloader downloader(recorder.Callback(), server.PackageUrl(), destination);
-    downloader.Start();
-    ASSERT_TRUE(recorder.WaitForEnd());
-    EXPECT_EQ(recorder.Reports().back().code, c.outcome);
-  }
-  EXPECT_EQ(Utils::GetFileMd5(destination), info["md5"].asString());
+  ExpectOnlyTheServerCaAccepted(server, server.Configure(R"({"size": 300000})"));
   const std::string tunnels = proxy.Get("/__control/log").body;
   EXPECT_NE(tunnels.find("localhost:" + std::to_string(server.Server().Port())), std::string::npos) << tunnels;
 }
