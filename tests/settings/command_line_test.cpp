@@ -152,6 +152,8 @@ TEST(CommandLine, ApplyCommandLineOptions_Table) {
        [](const InstallerSettings& s) { EXPECT_EQ(s.AnalyticsUrl, L"http://127.0.0.1:8/sa?project=pc"); }},
       {"analytics endpoint that is no web URL is ignored", L"setup.exe -analyticsurl=file:///c:/x",
        [](const InstallerSettings& s) { EXPECT_EQ(s.AnalyticsUrl, L""); }},
+      {"proxy override, kept as given for start-up to judge", L"setup.exe -proxy=http://127.0.0.1:3128",
+       [](const InstallerSettings& s) { EXPECT_EQ(s.ProxyOverride, L"http://127.0.0.1:3128"); }},
       {"route expanded", L"setup.exe -downloadurl=http://h/${ROUTE}/p",
        [](const InstallerSettings& s) { EXPECT_EQ(s.DownloadUrl, L"http://h/download_silent/p"); }},
   };
@@ -194,11 +196,13 @@ TEST(PublisherPins, CommandLineAddsPinsWhileTheProfileHasNone) {
 }
 
 // The endpoint is in place before the tracker starts; nothing else is.
-TEST(CommandLine, ApplyEarlyCommandLineOptions_TakesOnlyTheEndpoint) {
+TEST(CommandLine, ApplyEarlyCommandLineOptions_TakesOnlyTheEndpointAndTheProxy) {
   InstallerSettings settings = EarlierLayers();
   ApplyEarlyCommandLineOptions(
-      settings, ParseCommandLine(L"setup.exe -downloadtype=3 -analyticsurl=HTTPS://c.test/sa?project=pc"));
+      settings,
+      ParseCommandLine(L"setup.exe -downloadtype=3 -analyticsurl=HTTPS://c.test/sa?project=pc -proxy=direct"));
   EXPECT_EQ(settings.AnalyticsUrl, L"HTTPS://c.test/sa?project=pc");
+  EXPECT_EQ(settings.ProxyOverride, L"direct");
   EXPECT_EQ(settings.DownloadType, 1);
 }
 
