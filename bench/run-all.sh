@@ -30,8 +30,19 @@ for entry in "${figures[@]}"; do
   tr -d '\r' <"$out/$name.raw" | grep -E '^[a-z0-9_]+=' | sed "s/^/$name./" | tee "$out/$name"
 done
 
-# The release executable: the embedded skin archive apart from the code.
-"$root/tools/size/release-size.sh" "$build/i686" | sed 's/^/size./' | tee "$out/size"
+# The release executable (signed, stripped), the embedded skin archive apart
+# from the code; the limit is the release check's.
+exe="$build/i686/app/TovrelRezuvOvozuzaveSetup.exe"
+limit=2000000
+exe_bytes="$(stat -c %s "$exe")"
+skin_bytes="$(stat -c %s "$build/i686/ui/skin.7z")"
+{
+  echo "exe_bytes=$exe_bytes"
+  echo "skin_archive_bytes=$skin_bytes"
+  echo "code_bytes=$((exe_bytes - skin_bytes))"
+  echo "limit_bytes=$limit"
+  echo "ratio=$(echo "scale=3; $exe_bytes / $limit" | bc)"
+} | sed 's/^/size./' | tee "$out/size"
 
 value() { grep -m1 "^$1=" "$out"/* -h 2>/dev/null | cut -d= -f2; }
 row() { printf '%-44s %12s %12s %8s  %s\n' "$@"; }
