@@ -236,7 +236,9 @@ class Parser {
       }
       exponent += negativeExponent ? -written : written;
     }
-    if (exponent != 0) value *= std::pow(10.0, exponent);
+    // Dividing by an exact power of ten keeps short fractions such as 0.125 exact.
+    if (exponent > 0) value *= std::pow(10.0, exponent);
+    if (exponent < 0) value /= std::pow(10.0, -exponent);
     out.number = negative ? -value : value;
     return true;
   }

@@ -88,7 +88,7 @@ TEST(PackageDigest_StreamedOrFileMd5, TrustsTheStreamOnlyWhenItCoversTheWholeFil
   testing_support::ScratchDir dir;
   std::ofstream(dir.File("package").c_str(), std::ios::binary) << "abc";
   const std::wstring path = dir.File("package");
-  const std::string ofFile = "900150983cd24fb0d6963f7d28e17f72";
+  const char* const ofFile = "900150983cd24fb0d6963f7d28e17f72";
   const struct {
     const char* streamed;  // bytes the stream saw
     const char* expected;
