@@ -55,7 +55,7 @@ row "multi/single, throttled (s)" "$(value multipart.limited_multi_s)" "$(value 
 row "multi/single, unthrottled (s)" "$(value multipart.unlimited_multi_s)" "$(value multipart.unlimited_single_s)" \
   "$(value multipart.unlimited_ratio)" "<= 1.0"
 row "peak working set 500 vs 50 MiB (MiB)" "$(value single.ours_peak_working_set_mib_500)" \
-  "$(value single.ours_peak_working_set_mib_50)" "+$(value single.peak_working_set_growth_mib)" "growth < 1 MiB"
+  "$(value single.ours_peak_working_set_mib_50)" "$(value single.peak_working_set_growth_mib)" "growth < 1 MiB"
 row "GetFileMd5 vs md5sum, 500 MiB (MiB/s)" "$(value md5.ours_mib_per_s)" "$(value md5.md5sum_mib_per_s)" \
   "$(value md5.ratio)" ">= 0.9"
 row "first paint vs bare GDI+ window (ms)" "$(value startup.startup_installer_ms)" \
