@@ -1,7 +1,6 @@
 #include "app/library_versions.h"
 
 #include <curl/curl.h>
-#include <json/version.h>
 #include <pugixml.hpp>
 #include <zlib.h>
 
@@ -9,13 +8,14 @@ extern "C" {
 #include <lzma/7zVersion.h>
 }
 
-#include <sstream>
+#include <windows.h>
+
+#include "base/text_convert.h"
 
 std::wstring LibraryVersions() {
   const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
-  std::wostringstream text;
-  text << L"libcurl/" << (curl ? curl->version : "?") << L" zlib/" << zlibVersion()
-       << L" jsoncpp/" << JSONCPP_VERSION_STRING << L" pugixml/" << PUGIXML_VERSION / 1000
-       << L"." << PUGIXML_VERSION % 1000 / 10 << L" 7z/" << MY_VERSION_NUMBERS;
-  return text.str();
+  const std::string text = std::string("libcurl/") + (curl ? curl->version : "?") + " zlib/" + zlibVersion() +
+                           " pugixml/" + std::to_string(PUGIXML_VERSION / 1000) + "." +
+                           std::to_string(PUGIXML_VERSION % 1000 / 10) + " 7z/" + MY_VERSION_NUMBERS;
+  return Utils::MultiByteToWide(text, CP_ACP);
 }

@@ -146,6 +146,9 @@ int32_t CurlClient::Start() {
   LOG_LINE(L"CurlClient::Start", L"start download\r\n");
   const std::wstring partPath = GetFilePath(true);
   int32_t result = 0;
+  m_PackageDigest.clear();
+  // A part file found complete is hashed from the disk below.
+  m_Digest.Reset();
   const CURLcode probed = Probe();
 
   if (m_FileLength < kMinPackageLength) {
@@ -175,6 +178,7 @@ int32_t CurlClient::Start() {
     // be replaced: a complete download is no package until it is in place.
     if (!MoveFileW(partPath.c_str(), m_FilePath.c_str())) result = kDestinationUnwritable;
   }
+  if (result == 0) m_PackageDigest = Utils::StreamedOrFileMd5(m_Digest, m_FilePath);
   LOG_LINE(L"CurlClient::Start", L"end download\r\n");
   return result;
 }
@@ -202,8 +206,8 @@ int32_t CurlClient::Transfer() {
   set(curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L));
   set(curl_easy_setopt(curl, CURLOPT_URL, m_RealUrl.c_str()));
   set(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L));
-  set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, fwrite));
-  set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, part.get()));
+  set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlClient::WritePart));
+  set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, this));
   set(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
   set(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CurlClient::ProgressCallback));
   set(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this));
@@ -218,13 +222,29 @@ int32_t CurlClient::Transfer() {
   }
   if (result != CURLE_OK) return result;
 
+  m_Digest.Reset();
+  if (m_ResumeFrom > 0) {
+    // A kept file that cannot be read leaves a stream too short for the
+    // package, which is then read again once complete.
+    Utils::ScopedFile kept = Utils::OpenFile(GetFilePath(true), L"rb");
+    if (kept) m_Digest.AppendFile(kept.get());
+  }
+  m_PartFile = part.get();
   m_Curl = curl;
   result = curl_easy_perform(curl);
   m_Curl = nullptr;
+  m_PartFile = nullptr;
   // libcurl refuses to append a whole package to the part file (and writes
   // nothing of it).
   if (result == CURLE_RANGE_ERROR && m_ResumeFrom > 0) m_RangesIgnored = true;
   return result;
+}
+
+size_t CurlClient::WritePart(char* data, size_t size, size_t count, void* clientPointer) {
+  auto* client = static_cast<CurlClient*>(clientPointer);
+  const size_t written = fwrite(data, 1, size * count, client->m_PartFile);
+  client->m_Digest.Append(data, written);
+  return written;
 }
 
 int CurlClient::ProgressCallback(void* clientPointer, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t) {

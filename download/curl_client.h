@@ -7,6 +7,7 @@
 #include <string>
 
 #include "download/curl_handles.h"
+#include "download/package_digest.h"
 
 // libcurl for the single-stream downloader: stateless probes that find the
 // package's final URL and length, and one resumable transfer into
@@ -42,6 +43,9 @@ class CurlClient {
   std::wstring GetFilePath(bool partFile) const;
   // The URL after redirects as the last probe found it.
   const std::string& RealUrl() const { return m_RealUrl; }
+  // MD5 of the package at the destination once Start returned 0 (empty when
+  // the file gave none), hashed while its bytes arrived.
+  const std::string& PackageDigest() const { return m_PackageDigest; }
   double FileLength() const { return m_FileLength; }
   void Abort() { m_Abort = true; }
 
@@ -66,6 +70,8 @@ class CurlClient {
   CURLcode Probe();
   // One request into the part file; the CURLcode or an own result.
   int32_t Transfer();
+  // libcurl write callback: appends to m_PartFile and hashes what it wrote.
+  static size_t WritePart(char* data, size_t size, size_t count, void* client);
 
   std::wstring m_Url;
   std::wstring m_FilePath;
@@ -80,4 +86,9 @@ class CurlClient {
   bool m_RangesIgnored = false;
   std::atomic<bool> m_Abort{false};
   std::string m_RealUrl;
+  // The part file while a transfer runs, and the digest of every byte in it:
+  // a resumed transfer hashes the kept bytes first.
+  FILE* m_PartFile = nullptr;
+  Utils::Md5Stream m_Digest;
+  std::string m_PackageDigest;
 };

@@ -60,7 +60,7 @@ void CCurlDownloader::dlThreadFun() {
     result = m_Client.Start();
   }
 
-  switch (Utils::CheckPackageDigest(Utils::GetMd5FromUrl(m_Client.RealUrl()), m_FilePath)) {
+  switch (Utils::CompareDigest(Utils::GetMd5FromUrl(m_Client.RealUrl()), m_Client.PackageDigest())) {
     case Utils::DigestVerdict::Differs:
       Report(DL_CODE_REASON, 0.0, DownloadText::kDigestMismatch);
       Report(m_RetryOnce.NextCode(), 0.0, DownloadText::kLibCurl);

@@ -316,13 +316,14 @@ void CMTCurlDownloader::waitForFinishThreadFun() {
   m_LastPercent = 0.0;
   const size_t partCount = m_Parts.size();
   clearParts();
-  if (!joinParts(partCount)) {
+  std::string digest;
+  if (!joinParts(partCount, digest)) {
     LOG_LINE(L"CMTCurlDownloader::waitForFinishThreadFun", L"finish recv, join failed.\r\n");
     deletePartFiles();
     RetryOnceOrFail(0.0);
     return;
   }
-  switch (Utils::CheckPackageDigest(m_Md5, m_FilePath)) {
+  switch (Utils::CompareDigest(m_Md5, digest)) {
     case Utils::DigestVerdict::Differs:
       Report(DL_CODE_REASON, 0.0, DownloadText::kMtDigestMismatch);
       DeleteFileW(m_FilePath.c_str());
@@ -348,8 +349,16 @@ void CMTCurlDownloader::RetryOnceOrFail(double value) {
   Report(code, value, DownloadText::kLibCurl);
 }
 
-bool CMTCurlDownloader::joinParts(size_t partCount) {
+bool CMTCurlDownloader::joinParts(size_t partCount, std::string& digest) {
   bool joined = true;
+  Utils::Md5Stream stream;
+  {
+    // The first part stays where it is and is only read for its digest; a
+    // part that cannot be read leaves the stream short, and the package is
+    // then read again once joined.
+    Utils::ScopedFile kept = Utils::OpenFile(PartPath(0), L"rb");
+    if (kept) stream.AppendFile(kept.get());
+  }
   {
     Utils::ScopedFile first = Utils::OpenFile(PartPath(0), L"ab+");
     joined = first != nullptr;
@@ -361,6 +370,7 @@ bool CMTCurlDownloader::joinParts(size_t partCount) {
       size_t read = 0;
       while (joined && (read = fread(block.data(), 1, block.size(), next.get())) > 0) {
         joined = fwrite(block.data(), 1, read, first.get()) == read;
+        stream.Append(block.data(), read);
       }
       if (joined) joined = !ferror(next.get());
       LOG_LINE(L"CMTCurlDownloader::waitForFinishThreadFun", L"partPath::%s\r\n", path.c_str());
@@ -371,5 +381,6 @@ bool CMTCurlDownloader::joinParts(size_t partCount) {
   // A destination that cannot be replaced leaves no package behind.
   if (joined && !MoveFileW(PartPath(0).c_str(), m_FilePath.c_str())) joined = false;
   deletePartFiles();
+  if (joined) digest = Utils::StreamedOrFileMd5(stream, m_FilePath);
   return joined;
 }

@@ -45,8 +45,10 @@ class CMTCurlDownloader : public CDownloader {
   void downloadThreadFun(DownloadPartNode* part);
   int32_t downloadExe(DownloadPartNode* part);
   void waitForFinishThreadFun();
-  // Joins the part files into the destination; false when any step failed.
-  bool joinParts(size_t partCount);
+  // Joins the part files into the destination, hashing every byte on the
+  // way into `digest` (the package's MD5, empty when it gave none); false
+  // when any step failed.
+  bool joinParts(size_t partCount, std::string& digest);
   // After a failed run: DL_CODE_RETRY the first time, DL_CODE_FAIL after.
   void RetryOnceOrFail(double value);
   void clearParts();

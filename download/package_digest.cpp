@@ -4,7 +4,6 @@
 #include <bcrypt.h>
 
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "base/scoped_file.h"
@@ -21,41 +20,66 @@ std::string GetMd5FromUrl(const std::string& url) {
 
 namespace {
 
-struct AlgorithmCloser {
-  void operator()(BCRYPT_ALG_HANDLE handle) const { BCryptCloseAlgorithmProvider(handle, 0); }
-};
-struct HashCloser {
-  void operator()(BCRYPT_HASH_HANDLE handle) const { BCryptDestroyHash(handle); }
-};
-
-using UniqueAlgorithm = std::unique_ptr<void, AlgorithmCloser>;
-using UniqueHash = std::unique_ptr<void, HashCloser>;
-
 // Large reads keep hashing near disk speed; the digest does not depend on it.
 constexpr size_t kReadBlock = 1 << 20;
 
+int64_t FileSize(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 }  // namespace
 
-namespace {
+Md5Stream::Md5Stream() {
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  if (BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_MD5_ALGORITHM, nullptr, 0))) {
+    m_Algorithm = algorithm;
+  }
+  Reset();
+}
 
-std::string Md5OfOpenFile(FILE* file) {
+Md5Stream::~Md5Stream() {
+  if (m_Hash) BCryptDestroyHash(m_Hash);
+  if (m_Algorithm) BCryptCloseAlgorithmProvider(m_Algorithm, 0);
+}
 
-  BCRYPT_ALG_HANDLE rawAlgorithm = nullptr;
-  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&rawAlgorithm, BCRYPT_MD5_ALGORITHM, nullptr, 0))) return {};
-  UniqueAlgorithm algorithm(rawAlgorithm);
-  BCRYPT_HASH_HANDLE rawHash = nullptr;
-  if (!BCRYPT_SUCCESS(BCryptCreateHash(rawAlgorithm, &rawHash, nullptr, 0, nullptr, 0, 0))) return {};
-  UniqueHash hash(rawHash);
+void Md5Stream::Reset() {
+  if (m_Hash) BCryptDestroyHash(m_Hash);
+  m_Hash = nullptr;
+  m_Bytes = 0;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  m_Failed = !m_Algorithm || !BCRYPT_SUCCESS(BCryptCreateHash(m_Algorithm, &hash, nullptr, 0, nullptr, 0, 0));
+  if (!m_Failed) m_Hash = hash;
+}
 
+void Md5Stream::Append(const void* data, size_t size) {
+  // BCryptHashData takes at most a ULONG per call.
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (!m_Failed && size > 0) {
+    const ULONG chunk = static_cast<ULONG>(size < 0x40000000u ? size : 0x40000000u);
+    m_Failed = !BCRYPT_SUCCESS(BCryptHashData(m_Hash, const_cast<unsigned char*>(bytes), chunk, 0));
+    bytes += chunk;
+    size -= chunk;
+    m_Bytes += chunk;
+  }
+}
+
+bool Md5Stream::AppendFile(FILE* file) {
   std::vector<unsigned char> block(kReadBlock);
   size_t got = 0;
-  while ((got = fread(block.data(), 1, block.size(), file)) > 0) {
-    if (!BCRYPT_SUCCESS(BCryptHashData(rawHash, block.data(), static_cast<ULONG>(got), 0))) return {};
-  }
-  if (ferror(file)) return {};
+  while (!m_Failed && (got = fread(block.data(), 1, block.size(), file)) > 0) Append(block.data(), got);
+  if (ferror(file)) m_Failed = true;
+  return !m_Failed;
+}
 
+std::string Md5Stream::Finish() {
   unsigned char digest[16];
-  if (!BCRYPT_SUCCESS(BCryptFinishHash(rawHash, digest, sizeof(digest), 0))) return {};
+  if (m_Failed || !BCRYPT_SUCCESS(BCryptFinishHash(m_Hash, digest, sizeof(digest), 0))) {
+    m_Failed = true;
+    return {};
+  }
+  m_Failed = true;  // a finished hash takes no more data
   static const char kHex[] = "0123456789abcdef";
   std::string text;
   text.reserve(32);
@@ -64,6 +88,20 @@ std::string Md5OfOpenFile(FILE* file) {
     text += kHex[byte & 15];
   }
   return text;
+}
+
+std::string StreamedOrFileMd5(Md5Stream& stream, const std::wstring& path) {
+  const int64_t hashed = stream.Bytes();
+  std::string digest = stream.Finish();
+  if (!digest.empty() && hashed == FileSize(path)) return digest;
+  return GetFileMd5(path);
+}
+
+namespace {
+
+std::string Md5OfOpenFile(FILE* file) {
+  Md5Stream stream;
+  return stream.AppendFile(file) ? stream.Finish() : std::string();
 }
 
 }  // namespace
@@ -84,7 +122,11 @@ DigestVerdict CheckPackageDigest(const std::string& expected, const std::wstring
   if (expected.size() != 32) return DigestVerdict::NoDigest;
   // A file that cannot be read gives no digest and is let through: what
   // cannot be read cannot be run either, and the installer reports that.
-  const std::string actual = GetFileMd5(path);
+  return CompareDigest(expected, GetFileMd5(path));
+}
+
+DigestVerdict CompareDigest(const std::string& expected, const std::string& actual) {
+  if (expected.size() != 32) return DigestVerdict::NoDigest;
   return actual.size() == 32 && actual != expected ? DigestVerdict::Differs : DigestVerdict::Matches;
 }
 

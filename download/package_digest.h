@@ -1,8 +1,44 @@
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace Utils {
+
+// MD5 fed block by block: the downloaders hash the package while its bytes
+// arrive, so checking it costs no second pass over the file. One thread at
+// a time uses an object.
+class Md5Stream {
+ public:
+  Md5Stream();
+  ~Md5Stream();
+  Md5Stream(const Md5Stream&) = delete;
+  Md5Stream& operator=(const Md5Stream&) = delete;
+
+  // Starts over with no bytes hashed.
+  void Reset();
+  void Append(const void* data, size_t size);
+  // Hashes what is left of an open file; false when it cannot be read.
+  bool AppendFile(FILE* file);
+  // Bytes hashed since the last Reset.
+  int64_t Bytes() const { return m_Bytes; }
+  // 32 lower-case hexadecimal digits; empty when any step failed. The
+  // stream then needs a Reset before further use.
+  std::string Finish();
+
+ private:
+  void* m_Algorithm = nullptr;
+  void* m_Hash = nullptr;
+  int64_t m_Bytes = 0;
+  bool m_Failed = false;
+};
+
+// The MD5 of a package whose bytes `stream` hashed as they were written to
+// `path`: the streamed digest when it covers exactly the file's length, else
+// (a hashing failure, a write that never reached the disk) the file read
+// again.
+std::string StreamedOrFileMd5(Md5Stream& stream, const std::wstring& path);
 
 // The expected package digest: the second-to-last path segment of the final
 // URL ("http://host/<md5>/setup.exe" -> "<md5>"); empty when the URL has fewer
@@ -26,5 +62,8 @@ enum class DigestVerdict {
 // Compares case-sensitively: the URL's digest is taken as the file's
 // lower-case hexadecimal form.
 DigestVerdict CheckPackageDigest(const std::string& expected, const std::wstring& path);
+// The same check against a digest already computed (`actual`, empty when the
+// file gave none).
+DigestVerdict CompareDigest(const std::string& expected, const std::string& actual);
 
 }  // namespace Utils

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
+#include "base/scoped_file.h"
+
 namespace volen {
 namespace beacon {
 
@@ -11,32 +15,37 @@ void NativeTrackLogger::open(const std::string& path) {
   if (path == m_Path) return;
   std::unique_lock<std::mutex> hold(m_Lock, std::try_to_lock);
   if (!hold.owns_lock()) return;
-  if (m_Stream.is_open()) m_Stream.close();
   if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    std::ofstream create(path, std::ios::out);
+    Utils::ScopedFile created(fopen(path.c_str(), "w"));
   }
   m_Path = path;
 }
 
-void NativeTrackLogger::close() {
-  std::unique_lock<std::mutex> hold(m_Lock, std::try_to_lock);
-  if (!hold.owns_lock()) return;
-  if (m_Stream.is_open()) m_Stream.close();
-}
+// Every call opens and closes the file itself: nothing stays open.
+void NativeTrackLogger::close() {}
 
 std::vector<std::string> NativeTrackLogger::readEntries() {
   std::lock_guard<std::mutex> hold(m_Lock);
   std::vector<std::string> entries;
-  std::ifstream in(m_Path);
-  for (std::string line; std::getline(in, line);) entries.push_back(line);
+  // Text mode, lines split at "\n"; a last line without one counts too.
+  Utils::ScopedFile in(fopen(m_Path.c_str(), "r"));
+  std::string line;
+  for (int c = in ? fgetc(in.get()) : EOF; c != EOF; c = fgetc(in.get())) {
+    if (c == '\n') {
+      entries.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  if (!line.empty()) entries.push_back(line);
   m_ReadPosition = static_cast<int>(entries.size());
   return entries;
 }
 
 void NativeTrackLogger::clear() {
   std::lock_guard<std::mutex> hold(m_Lock);
-  if (m_Stream.is_open()) m_Stream.close();
-  if (!m_Path.empty()) std::ofstream truncate(m_Path, std::ios::out | std::ios::trunc);
+  if (!m_Path.empty()) Utils::ScopedFile emptied(fopen(m_Path.c_str(), "w"));
   m_ReadPosition = -1;
 }
 

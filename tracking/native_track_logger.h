@@ -1,6 +1,5 @@
 #pragma once
 
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,8 +11,8 @@ namespace beacon {
 
 // The log bound to one text file (ANSI path, passed to the system as it
 // is). Opening creates the file empty when it is missing and leaves an
-// existing one untouched. open and close skip their work rather than wait
-// when another thread is inside either.
+// existing one untouched. open skips its work rather than wait when
+// another thread is inside it or another call.
 class NativeTrackLogger : public TrackLogger {
  public:
   NativeTrackLogger() = default;
@@ -30,7 +29,6 @@ class NativeTrackLogger : public TrackLogger {
 
  private:
   std::string m_Path;
-  std::ofstream m_Stream;
   std::mutex m_Lock;
   int m_ReadPosition = -1;
 };

@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include <json/json.h>
-
+#include <map>
 #include <memory>
 
+#include "base/json_reader.h"
 #include "base/text_convert.h"
 #include "uiframework/control_host.h"
 #include "uiframework/language_table.h"
@@ -26,17 +26,28 @@ int DecideIndex(int index, const std::string& code) {
   return index >= 0 && static_cast<size_t>(index) < list.size() ? index : 0;
 }
 
-void LoadTexts(const Json::Value& root, const std::string& code) {
-  CLanguageTable& table = CLanguageTable::Instance();
-  for (const Json::Value& element : root) {
-    if (!element.isObject()) continue;
-    const Json::Value& id = element["id"];
-    if (!id.isInt()) continue;
-    const Json::Value& text = element[code];
-    // Texts are UTF-8 for every language, so they are decoded as such (an
-    // ANSI detour would garble whatever the system code page lacks).
-    table.Set(id.asInt(), text.isString() ? Utils::MultiByteToWide(text.asString(), CP_UTF8) : std::wstring());
+void LoadElement(const Utils::JsonValue& element, const std::string& code) {
+  if (element.type != Utils::JsonValue::Type::Object) return;
+  const Utils::JsonValue* id = element.Member("id");
+  if (!id || !id->IsInt()) return;
+  const Utils::JsonValue* text = element.Member(code);
+  // Texts are UTF-8 for every language, so they are decoded as such (an
+  // ANSI detour would garble whatever the system code page lacks).
+  const bool isText = text && text->type == Utils::JsonValue::Type::String;
+  CLanguageTable::Instance().Set(static_cast<int>(id->number),
+                                 isText ? Utils::MultiByteToWide(text->text, CP_UTF8) : std::wstring());
+}
+
+// The elements of an array in order; those of an object in the order of
+// their names, the last of a repeated name counting.
+void LoadTexts(const Utils::JsonValue& root, const std::string& code) {
+  if (root.type == Utils::JsonValue::Type::Array) {
+    for (const Utils::JsonValue& element : root.items) LoadElement(element, code);
+    return;
   }
+  std::map<std::string, const Utils::JsonValue*> byName;
+  for (const auto& member : root.members) byName[member.first] = &member.second;
+  for (const auto& named : byName) LoadElement(*named.second, code);
 }
 
 }  // namespace
@@ -52,22 +63,15 @@ int LoadLanguage(int index, const std::string& code) {
   if (!file || file->empty() || file->size() > kMaxLanguageFileSize) return 0;
 
   const int decided = DecideIndex(index, code);
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   const char* begin = reinterpret_cast<const char*>(file->data());
-  Json::Value root;
-  std::string errors;
-  try {
-    if (!reader->parse(begin, begin + file->size(), &root, &errors)) return decided;
-    // An unknown code keeps the caller's index, which may name no language:
-    // then there is no member to read.
-    const std::vector<std::string>& list = LanguageList();
-    const bool known = decided >= 0 && static_cast<size_t>(decided) < list.size();
-    if (known && (root.isArray() || root.isObject())) LoadTexts(root, list[static_cast<size_t>(decided)]);
-  } catch (const std::exception&) {
-    // jsoncpp reports limits it meets (nesting depth) by throwing; the texts
-    // loaded so far stay.
-  }
+  Utils::JsonValue root;
+  if (!Utils::ParseJson(begin, begin + file->size(), root)) return decided;
+  // An unknown code keeps the caller's index, which may name no language:
+  // then there is no member to read.
+  const std::vector<std::string>& list = LanguageList();
+  const bool known = decided >= 0 && static_cast<size_t>(decided) < list.size();
+  const bool container = root.type == Utils::JsonValue::Type::Array || root.type == Utils::JsonValue::Type::Object;
+  if (known && container) LoadTexts(root, list[static_cast<size_t>(decided)]);
   return decided;
 }
 

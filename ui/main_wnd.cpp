@@ -26,6 +26,8 @@
 #include "uiframework/skin_constants.h"
 #include "utils/directories.h"
 #include "utils/path_probes.h"
+#include "base/debug_log.h"
+#include "base/process_clock.h"
 #include "base/text_convert.h"
 
 using namespace MainWndNames;
@@ -442,6 +444,16 @@ LRESULT CMainWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DESTROY:
       DiscardQueuedEvents();
+      break;
+    case WM_PAINT:
+      if (!m_FirstPaintLogged) {
+        // The start-up figure: how long a user waits for the window.
+        const LRESULT painted = SkinUI::CSkinFrame::HandleMessage(message, wParam, lParam);
+        m_FirstPaintLogged = true;
+        LOG_LINE(L"CMainWnd::HandleMessage", L"first paint %I64d ms after the process started\r\n",
+                 static_cast<long long>(MillisecondsSinceProcessStart()));
+        return painted;
+      }
       break;
     default:
       break;

@@ -191,4 +191,5 @@ class CMainWnd : public SkinUI::CSkinFrame {
   int m_PreviousPage = 0;
   std::wstring m_AbValue = L"IN";
   bool m_DownloaderStartedSent = false;
+  bool m_FirstPaintLogged = false;
 };

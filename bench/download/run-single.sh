@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Single-stream download throughput: CCurlDownloader against curl.exe built
 # from the same libcurl sources, both under Wine, from the same loopback
-# server, in one run. Also the downloader's peak memory for a 50 MiB and a
-# 200 MiB package (it must not grow with the package).
+# server, in one run: the time to a verified package (download and digest
+# check). Also the downloader's peak memory for a 50 MiB, a 200 MiB and a
+# 500 MiB package (it must not grow with the package).
 # Prints key=value lines, the ratio (ours / curl.exe throughput) last.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -32,6 +33,12 @@ mib=$((1024 * 1024))
 configure $((50 * mib))
 run "$build/x86_64/bench/download/download_bench.exe" "$url" "$wine_dest" >"$work/ours50"
 peak50="$(grep '^peak_private_mib=' "$work/ours50" | cut -d= -f2)"
+working50="$(grep '^peak_working_set_mib=' "$work/ours50" | cut -d= -f2 | tr -d '\r')"
+configure $((500 * mib))
+run "$build/x86_64/bench/download/download_bench.exe" "$url" "$wine_dest" >"$work/ours500"
+peak500="$(grep '^peak_private_mib=' "$work/ours500" | cut -d= -f2)"
+working500="$(grep '^peak_working_set_mib=' "$work/ours500" | cut -d= -f2 | tr -d '\r')"
+grep -q '^outcome=1003' "$work/ours500" || { echo "download failed:"; cat "$work/ours500"; exit 1; }
 
 configure $((200 * mib))
 run "$curl_exe" -s -o NUL "$url" -L  # warm the server's cache of the content
@@ -53,4 +60,8 @@ echo "ours_seconds=$ours_seconds"
 echo "ours_mib_per_s=$(echo "scale=1; 200 / $ours_seconds" | bc)"
 echo "ours_peak_private_mib_50=$peak50"
 echo "ours_peak_private_mib_200=$peak200"
+echo "ours_peak_private_mib_500=$peak500"
+echo "ours_peak_working_set_mib_50=$working50"
+echo "ours_peak_working_set_mib_500=$working500"
+echo "peak_working_set_growth_mib=$(echo "$working500 - $working50" | bc)"
 echo "ratio=$(echo "scale=3; $curl_seconds / $ours_seconds" | bc)"

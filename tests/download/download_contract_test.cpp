@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 
+#include "base/scoped_file.h"
 #include "test_paths.h"
 
 namespace {
@@ -47,6 +50,79 @@ TEST(PackageDigest_GetFileMd5, HashesFilesAndGivesEmptyOnFailure) {
 
   EXPECT_EQ(Utils::GetFileMd5(""), "");
   EXPECT_EQ(Utils::GetFileMd5("Z:" + dir.UnixPath() + "/missing"), "");
+}
+
+TEST(PackageDigest_Md5Stream, BlocksAndKeptFilePrefixGiveTheFileDigest) {
+  testing_support::ScratchDir dir;
+  std::string bytes(3 * 1024 * 1024 + 17, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+  std::ofstream(dir.File("package").c_str(), std::ios::binary) << bytes;
+  const std::wstring path = dir.File("package");
+  const std::string whole = Utils::GetFileMd5(path);
+  ASSERT_EQ(whole.size(), 32u);
+
+  // (bytes of the file hashed from disk first, size of each later block)
+  const struct {
+    size_t kept;
+    size_t block;
+  } cases[] = {{0, bytes.size()}, {0, 1}, {0, 65537}, {1, 262144}, {700000, 16384}, {bytes.size(), 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kept " << c.kept << ", blocks of " << c.block);
+    Utils::Md5Stream stream;
+    stream.Append("left over from an earlier attempt", 33);
+    stream.Reset();
+    if (c.kept > 0) {
+      std::ofstream(dir.File("kept").c_str(), std::ios::binary) << bytes.substr(0, c.kept);
+      Utils::ScopedFile kept = Utils::OpenFile(dir.File("kept"), L"rb");
+      ASSERT_TRUE(kept && stream.AppendFile(kept.get()));
+    }
+    for (size_t at = c.kept; at < bytes.size(); at += c.block) {
+      stream.Append(bytes.data() + at, std::min(c.block, bytes.size() - at));
+    }
+    EXPECT_EQ(stream.Bytes(), static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(stream.Finish(), whole);
+  }
+}
+
+TEST(PackageDigest_StreamedOrFileMd5, TrustsTheStreamOnlyWhenItCoversTheWholeFile) {
+  testing_support::ScratchDir dir;
+  std::ofstream(dir.File("package").c_str(), std::ios::binary) << "abc";
+  const std::wstring path = dir.File("package");
+  const char* const ofFile = "900150983cd24fb0d6963f7d28e17f72";
+  const struct {
+    const char* streamed;  // bytes the stream saw
+    const char* expected;
+  } cases[] = {
+      {"abc", ofFile},
+      // As long as the file: the streamed digest stands, the file is not read again.
+      {"xyz", "d16fb36f0911f878998c136191af705e"},
+      {"ab", ofFile},     // a write that never reached the disk
+      {"abcd", ofFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.streamed);
+    Utils::Md5Stream stream;
+    stream.Append(c.streamed, strlen(c.streamed));
+    EXPECT_EQ(Utils::StreamedOrFileMd5(stream, path), c.expected);
+  }
+}
+
+TEST(PackageDigest_CompareDigest, Verdicts) {
+  const std::string abc = "900150983cd24fb0d6963f7d28e17f72";
+  const struct {
+    std::string expected, actual;
+    Utils::DigestVerdict verdict;
+  } cases[] = {
+      {abc, abc, Utils::DigestVerdict::Matches},
+      {abc, "d16fb36f0911f878998c136191af705e", Utils::DigestVerdict::Differs},
+      {"900150983CD24FB0D6963F7D28E17F72", abc, Utils::DigestVerdict::Differs},
+      {abc, "", Utils::DigestVerdict::Matches},  // the file gave no digest
+      {"", abc, Utils::DigestVerdict::NoDigest},
+      {abc + "0", abc, Utils::DigestVerdict::NoDigest},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utils::CompareDigest(c.expected, c.actual), c.verdict) << c.expected << " / " << c.actual;
+  }
 }
 
 }  // namespace

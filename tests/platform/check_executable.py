@@ -5,8 +5,10 @@ Checks: PE32 for i386 (or PE32+ for x86_64), GUI subsystem, an application
 manifest that asks for requireAdministrator and common controls 6, the icon
 group resource 145, a version resource, and an Authenticode signature that
 `osslsigncode verify` accepts (against --ca-file when that file exists, else
-the system's CA store). Prints one line per check and exits non-zero when any
-fails.
+the system's CA store), and with --max-bytes the file's size (signature
+included): when it is over, the line says whether the code or the embedded
+skin archive (--skin-archive, the file the build embedded) is over its share
+of the limit. Prints one line per check and exits non-zero when any fails.
 """
 import argparse
 import os
@@ -79,10 +81,28 @@ def signature_verifies(exe, ca_file):
     return result.returncode == 0
 
 
+def size_check(exe, max_bytes, skin_archive, skin_share):
+    """(check line, ok) for the executable's size against max_bytes."""
+    total = os.path.getsize(exe)
+    skin = os.path.getsize(skin_archive) if skin_archive and os.path.isfile(skin_archive) else 0
+    code = total - skin
+    if total <= max_bytes:
+        return "size %d bytes within %d (code %d, skin archive %d)" % (total, max_bytes, code, skin), True
+    if not skin_archive:
+        return "size %d bytes over %d" % (total, max_bytes), False
+    code_share = max_bytes - skin_share
+    parts = ["code %d bytes %s its share %d" % (code, "over" if code > code_share else "within", code_share),
+             "skin archive %d bytes %s its share %d" % (skin, "over" if skin > skin_share else "within", skin_share)]
+    return "size %d bytes over %d: %s" % (total, max_bytes, "; ".join(parts)), False
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--machine", choices=sorted(MACHINES), required=True)
     parser.add_argument("--ca-file", help="CA the signature chains to (the build's own when it made one)")
+    parser.add_argument("--max-bytes", type=int, help="largest size the executable may have")
+    parser.add_argument("--skin-archive", help="the skin archive embedded in it, to tell code from skin")
+    parser.add_argument("--skin-share", type=int, default=600000, help="bytes of --max-bytes meant for the skin")
     parser.add_argument("exe")
     args = parser.parse_args()
 
@@ -108,6 +128,8 @@ def main():
         ("version resource", any(r[0] == RT_VERSION for r in resources)),
         ("Authenticode signature verifies", signature_verifies(args.exe, args.ca_file)),
     ]
+    if args.max_bytes:
+        checks.append(size_check(args.exe, args.max_bytes, args.skin_archive, args.skin_share))
     failed = 0
     for name, ok in checks:
         print("%s: %s" % ("ok" if ok else "FAIL", name))

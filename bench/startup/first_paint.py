@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Start-up to first paint under Wine: the installer's main window against a
+bare Win32 program that paints one GDI+ image (first_paint_reference.exe),
+alternately, each round in its own process. Both measure on the same clock,
+milliseconds since the system created their process: the installer writes
+it in its diagnostic log ("first paint N ms after the process started"),
+the reference prints it. Runs inside a Wine session (run-startup.sh).
+Prints key=value lines with the medians, the ratio installer / reference last.
+"""
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                "tests", "support"))
+from desktop import Wine, wait_until  # noqa: E402
+
+FIRST_PAINT = re.compile(r"first paint (\d+) ms after the process started")
+
+
+def reference_ms(wine, reference, image):
+    result = wine.run(reference, Wine.windows_path(image))
+    found = re.search(r"first_paint_ms=(\d+)", result.stdout)
+    if not found:
+        raise SystemExit("the reference painted nothing: " + result.stdout[-400:])
+    return int(found.group(1))
+
+
+def installer_ms(wine, installer, folder):
+    log = os.path.join(folder, "installer.log")
+    if os.path.exists(log):
+        os.remove(log)
+    process = wine.start(installer, "-ischecknet=false", "-log=" + Wine.windows_path(log))
+
+    def painted():
+        try:
+            with open(log, encoding="utf-8", errors="replace") as f:
+                return FIRST_PAINT.search(f.read())
+        except OSError:
+            return None
+    try:
+        found = wait_until(painted, 120)
+    finally:
+        process.kill()
+        process.wait()
+    if not found:
+        raise SystemExit("the installer's main window was not painted (log: %s)" % log)
+    return int(found.group(1))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--installer", required=True)
+    parser.add_argument("--reference", required=True)
+    parser.add_argument("--image", required=True, help="the PNG the reference paints")
+    parser.add_argument("--rounds", type=int, default=5)
+    args = parser.parse_args()
+    wine = Wine(args.prefix)
+    ours, bare = [], []
+    with tempfile.TemporaryDirectory(prefix="tovrel-startup.") as folder:
+        # One start of each first: the prefix's caches warm up alike.
+        reference_ms(wine, args.reference, args.image)
+        installer_ms(wine, args.installer, folder)
+        for _ in range(max(1, args.rounds)):
+            bare.append(reference_ms(wine, args.reference, args.image))
+            ours.append(installer_ms(wine, args.installer, folder))
+            time.sleep(0.5)
+    print("startup_rounds=%d" % len(ours))
+    print("startup_reference_ms=%d" % statistics.median(bare))
+    print("startup_installer_ms=%d" % statistics.median(ours))
+    print("ratio=%.3f" % (statistics.median(ours) / max(1, statistics.median(bare))))
+
+
+if __name__ == "__main__":
+    main()
