@@ -271,7 +271,7 @@ def background():
     w, h = 600, 400
     c = Canvas(w, h, ss=1)  # Soft shapes only: no supersampling needed.
     c.img = Image.new("RGBA", c.size, rgba("#FFFFFF"))
-    c.shape(c.linear("#EAF2FF", "#FFFFFF", 0, 0, 0, 230), lambda d: d.rectangle((0, 0, w, h), fill=255))
+    c.shape(c.linear("#EAF2FF", "#FFFFFF", 0, 0, 0, 230), lambda d: d.rectangle((0, 0) + c.size, fill=255))
     c.circle(560, -30, 190, BLUE, opacity=0.10, blur=40)
     c.circle(470, 60, 90, "#5AC8FA", opacity=0.08, blur=30)
     c.circle(-40, 430, 170, BLUE, opacity=0.06, blur=40)
