@@ -370,7 +370,7 @@ bool CDropShadow::SetColor(COLORREF color) {
 }
 
 bool CDropShadow::SetImage(const std::wstring& image, RECT outerMargins, RECT holeOffsets) {
-  if (image.empty() || !SkinUI::CImageCache::Instance().Get(image)) return false;
+  if (image.empty() || !SkinUI::CImageCache::Instance().Get(image, false, 0, m_Dpi)) return false;
   m_Image = image;
   m_OuterMargins = outerMargins;
   m_HoleOffsets = holeOffsets;
