@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "uiframework/dpi_scale.h"
 #include "uiframework/gdi_handles.h"
 #include "uiframework/image_cache.h"
 #include "uiframework/image_draw.h"
@@ -142,6 +143,7 @@ void CDropShadow::AttachToWindow(HWND parent) {
                                   CW_USEDEFAULT, 0, 0, 0, parent, nullptr, g_Instance, nullptr);
   if (!m_ShadowWnd) return;
   m_Parent = parent;
+  m_Dpi = SkinUI::DpiOfWindow(parent);
   {
     std::lock_guard<std::mutex> lock(g_HookedLock);
     g_Hooked.push_back(HookedParent{parent, this, nullptr});
@@ -186,6 +188,11 @@ void CDropShadow::HideShadow() {
 
 void CDropShadow::OnParentMessage(HWND parent, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_DPICHANGED:
+      // Seen before the window takes its new size, whose WM_SIZE redraws.
+      m_Dpi = SkinUI::SaneDpi(LOWORD(wParam));
+      m_UpdatePending = true;
+      break;
     case WM_DESTROY:
       if (m_ShadowWnd) ::DestroyWindow(m_ShadowWnd);
       m_ShadowWnd = nullptr;
@@ -243,20 +250,33 @@ void CDropShadow::OnParentMessage(HWND parent, UINT message, WPARAM wParam, LPAR
   }
 }
 
+ShadowParams CDropShadow::ScaledParams() const {
+  ShadowParams params = m_Params;
+  params.Size = SkinUI::ScaleToDpi(m_Params.Size, m_Dpi);
+  params.OffsetX = SkinUI::ScaleToDpi(m_Params.OffsetX, m_Dpi);
+  params.OffsetY = SkinUI::ScaleToDpi(m_Params.OffsetY, m_Dpi);
+  params.Sharpness = static_cast<unsigned>(SkinUI::ScaleToDpi(static_cast<int>(m_Params.Sharpness), m_Dpi));
+  return params;
+}
+
+RECT CDropShadow::ScaledOuterMargins() const { return SkinUI::ScaleToDpi(m_OuterMargins, m_Dpi); }
+
 RECT CDropShadow::ShadowRect(const RECT& parentRect) const {
   const LONG width = parentRect.right - parentRect.left;
   const LONG height = parentRect.bottom - parentRect.top;
   RECT rect{};
   if (HasImage()) {
-    rect.left = parentRect.left - m_OuterMargins.left;
-    rect.top = parentRect.top - m_OuterMargins.top;
-    rect.right = rect.left + width + m_OuterMargins.left + m_OuterMargins.right;
-    rect.bottom = rect.top + height + m_OuterMargins.top + m_OuterMargins.bottom;
+    const RECT margins = ScaledOuterMargins();
+    rect.left = parentRect.left - margins.left;
+    rect.top = parentRect.top - margins.top;
+    rect.right = rect.left + width + margins.left + margins.right;
+    rect.bottom = rect.top + height + margins.top + margins.bottom;
   } else {
-    rect.left = parentRect.left + m_Params.OffsetX - m_Params.Size;
-    rect.top = parentRect.top + m_Params.OffsetY - m_Params.Size;
-    rect.right = rect.left + width + 2 * m_Params.Size;
-    rect.bottom = rect.top + height + 2 * m_Params.Size;
+    const ShadowParams params = ScaledParams();
+    rect.left = parentRect.left + params.OffsetX - params.Size;
+    rect.top = parentRect.top + params.OffsetY - params.Size;
+    rect.right = rect.left + width + 2 * params.Size;
+    rect.bottom = rect.top + height + 2 * params.Size;
   }
   return rect;
 }
@@ -266,7 +286,7 @@ bool CDropShadow::DrawImageShadow(HDC dc, SIZE bitmapSize) const {
   imageSpec.File = m_Image;
   imageSpec.Corner = RECT{m_OuterMargins.left + m_HoleOffsets.left, m_OuterMargins.top + m_HoleOffsets.top,
                           m_OuterMargins.right + m_HoleOffsets.right, m_OuterMargins.bottom + m_HoleOffsets.bottom};
-  return SkinUI::DrawImage(dc, RECT{0, 0, bitmapSize.cx, bitmapSize.cy}, imageSpec);
+  return SkinUI::DrawImage(dc, RECT{0, 0, bitmapSize.cx, bitmapSize.cy}, imageSpec, m_Dpi);
 }
 
 void CDropShadow::Refresh(HWND parent) {
@@ -296,7 +316,7 @@ void CDropShadow::Refresh(HWND parent) {
     DrawImageShadow(dc.Get(), size);
   } else {
     const SIZE parentSize{window.right - window.left, window.bottom - window.top};
-    const ShadowBitmap pixels = ComputeShadowPixels(m_Params, parentSize, RegionRows(parent, parentSize));
+    const ShadowBitmap pixels = ComputeShadowPixels(ScaledParams(), parentSize, RegionRows(parent, parentSize));
     if (pixels.Pixels.size() * 4 == byteCount) std::memcpy(bits, pixels.Pixels.data(), byteCount);
   }
   ::GdiFlush();
@@ -350,7 +370,7 @@ bool CDropShadow::SetColor(COLORREF color) {
 }
 
 bool CDropShadow::SetImage(const std::wstring& image, RECT outerMargins, RECT holeOffsets) {
-  if (image.empty() || !SkinUI::CImageCache::Instance().Get(image)) return false;
+  if (image.empty() || !SkinUI::CImageCache::Instance().Get(image, false, 0, m_Dpi)) return false;
   m_Image = image;
   m_OuterMargins = outerMargins;
   m_HoleOffsets = holeOffsets;

@@ -2,8 +2,10 @@
 // CDropShadow: the soft shadow behind a frameless window. The shadow is a
 // separate layered, click-through popup owned by the window; it follows the
 // window through a hook on the window's procedure (moves, sizes, shows and
-// hides) and is recomputed from the window's region. One per CSkinFrame, owned
-// by it; UI thread only.
+// hides) and is recomputed from the window's region. Its size, offsets, soft
+// edge and image margins are given in 96-DPI pixels and drawn scaled by the
+// window's DPI, which it reads when attached and follows through
+// WM_DPICHANGED. One per CSkinFrame, owned by it; UI thread only.
 #include <windows.h>
 
 #include <string>
@@ -61,6 +63,7 @@ class CDropShadow {
 
   // Where the shadow window goes for a parent at parentRect, and its size.
   RECT ShadowRect(const RECT& parentRect) const;
+  int Dpi() const { return m_Dpi; }
 
   // Pure: the parametric shadow (parent width + 2 * size by parent height +
   // 2 * size) of a parent of parentSize whose region covers, per parent row,
@@ -78,6 +81,9 @@ class CDropShadow {
   void RefreshIfShown();
   bool DrawImageShadow(HDC dc, SIZE bitmapSize) const;
   void Detach();
+  // The parameters and image margins in pixels at the parent's DPI.
+  ShadowParams ScaledParams() const;
+  RECT ScaledOuterMargins() const;
 
   HWND m_ShadowWnd = nullptr;
   HWND m_Parent = nullptr;
@@ -89,4 +95,5 @@ class CDropShadow {
   std::wstring m_Image;
   RECT m_OuterMargins{};
   RECT m_HoleOffsets{};
+  int m_Dpi = 96;
 };

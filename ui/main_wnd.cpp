@@ -143,6 +143,12 @@ void CMainWnd::FindControls() {
   m_LanguageCombo = As<SkinUI::CComboUI>(FindControl(kLanguageCombo), L"Combo");
 }
 
+void CMainWnd::OnDpiChanged(int) {
+  // Text does not scale exactly with the font size: measure again.
+  FitTitleLabels();
+  for (const wchar_t* name : kFittedLabels) FitLabelToText(name);
+}
+
 void CMainWnd::FitTitleLabels() {
   std::vector<SkinUI::CLabelUI*> labels{m_SoftNameLbl};
   for (const wchar_t* name : kTitleLabels) labels.push_back(As<SkinUI::CLabelUI>(FindControl(name), L"Label"));

@@ -98,6 +98,7 @@ class CMainWnd : public SkinUI::CSkinFrame {
 
  protected:
   void InitWindow() override;
+  void OnDpiChanged(int dpi) override;
   void Notify(SkinUI::Notification& notification) override;
   // The layout's animation controls ("SequenceLabel", "SequenceButton").
   SkinUI::CControlUI* CreateControl(const std::wstring& tag) override;

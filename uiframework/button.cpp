@@ -89,7 +89,7 @@ void CButtonUI::PaintBkColor(HDC dc) {
   } else if (m_Enabled && (m_Hot || m_Pushed) && (m_HotBkColor >> 24)) {
     color = m_HotBkColor;
   }
-  FillColor(dc, m_Pos, color, m_BorderRound);
+  FillColor(dc, m_Pos, color, ScaledBorderRound());
 }
 
 void CButtonUI::DrawFirst(HDC dc, std::initializer_list<const ImageSpec*> images) {

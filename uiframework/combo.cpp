@@ -65,12 +65,16 @@ void CComboUI::SyncNative() {
   if (!m_Host || !m_Host->GetHwnd()) return;
   if (!m_Combo.Get()) {
     if (!m_Combo.Create(m_Host->GetHwnd(), L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP)) return;
-    ::SendMessageW(m_Combo.Get(), WM_SETFONT, reinterpret_cast<WPARAM>(m_Host->GetFont(m_Font)), FALSE);
     FillNative();
+  }
+  if (HFONT font = m_Host->GetFont(m_Font); font != m_NativeFont || GetDpi() != m_NativeFontDpi) {
+    ::SendMessageW(m_Combo.Get(), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    m_NativeFont = font;
+    m_NativeFontDpi = GetDpi();
   }
   // A combo box's window height includes its dropped list.
   RECT box = m_Pos;
-  box.bottom = box.top + (m_Pos.bottom - m_Pos.top) + m_DropHeight;
+  box.bottom = box.top + (m_Pos.bottom - m_Pos.top) + Scaled(m_DropHeight);
   m_Combo.Place(m_Pos.bottom > m_Pos.top ? box : m_Pos, IsVisibleInTree(), m_Enabled);
 }
 
@@ -90,8 +94,7 @@ void CComboUI::PaintText(HDC dc) {
   if (m_Combo.Get()) return;
   const std::wstring text = GetText();
   if (text.empty()) return;
-  const RECT rect{m_Pos.left + m_TextPadding.left, m_Pos.top + m_TextPadding.top, m_Pos.right - m_TextPadding.right,
-                  m_Pos.bottom - m_TextPadding.bottom};
+  const RECT rect = InsetPos(m_TextPadding);
   DrawTextIn(dc, rect, CLanguageTable::Instance().Apply(text), CurrentTextColor());
 }
 

@@ -34,6 +34,10 @@ class CComboUI : public CLabelUI {
   void FillNative();
 
   CNativeChild m_Combo;
+  // The host's font the child was given, and for which DPI: fonts are made
+  // anew when the DPI changes (and a new handle may reuse the old value).
+  HFONT m_NativeFont = nullptr;
+  int m_NativeFontDpi = 0;
   std::vector<std::wstring> m_Items;
   int m_CurSel = -1;
   int m_PendingSel = -1;  // "selectedid" waiting for its item (-1: none)

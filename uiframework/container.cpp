@@ -71,7 +71,7 @@ void PlaceInLine(const std::vector<std::unique_ptr<CControlUI>>& children, const
     }
     const int along = lineStart + placed[i].first;
     const int length = placed[i].second;
-    child.SetPos(vertical ? RECT{across, along, across + breadth, along + length}
+    child.SetLayoutPos(vertical ? RECT{across, along, across + breadth, along + length}
                           : RECT{along, across, along + length, across + breadth});
   }
 }
@@ -99,15 +99,15 @@ void CContainerUI::SetInset(const RECT& inset) {
 }
 
 RECT CContainerUI::InnerRect() const {
-  RECT inner{m_Pos.left + m_Inset.left, m_Pos.top + m_Inset.top, m_Pos.right - m_Inset.right,
-             m_Pos.bottom - m_Inset.bottom};
+  RECT inner{m_LayoutPos.left + m_Inset.left, m_LayoutPos.top + m_Inset.top, m_LayoutPos.right - m_Inset.right,
+             m_LayoutPos.bottom - m_Inset.bottom};
   if (inner.right < inner.left) inner.right = inner.left;
   if (inner.bottom < inner.top) inner.bottom = inner.top;
   return inner;
 }
 
-void CContainerUI::SetPos(const RECT& rect) {
-  CControlUI::SetPos(rect);
+void CContainerUI::SetLayoutPos(const RECT& rect) {
+  CControlUI::SetLayoutPos(rect);
   const RECT inner = InnerRect();
   for (auto& child : m_Children) {
     const RECT& pad = child->GetPadding();
@@ -121,7 +121,7 @@ void CContainerUI::SetPos(const RECT& rect) {
                 child->IsCentered(), start, size);
     placed.top = start;
     placed.bottom = start + size;
-    child->SetPos(placed);
+    child->SetLayoutPos(placed);
   }
 }
 
@@ -185,8 +185,8 @@ void* CVerticalLayoutUI::GetInterface(const std::wstring& name) {
   return EqualsNoCase(name, L"VerticalLayout") ? this : CContainerUI::GetInterface(name);
 }
 
-void CVerticalLayoutUI::SetPos(const RECT& rect) {
-  CControlUI::SetPos(rect);
+void CVerticalLayoutUI::SetLayoutPos(const RECT& rect) {
+  CControlUI::SetLayoutPos(rect);
   PlaceInLine(m_Children, InnerRect(), true);
 }
 
@@ -196,8 +196,8 @@ void* CHorizontalLayoutUI::GetInterface(const std::wstring& name) {
   return EqualsNoCase(name, L"HorizontalLayout") ? this : CContainerUI::GetInterface(name);
 }
 
-void CHorizontalLayoutUI::SetPos(const RECT& rect) {
-  CControlUI::SetPos(rect);
+void CHorizontalLayoutUI::SetLayoutPos(const RECT& rect) {
+  CControlUI::SetLayoutPos(rect);
   PlaceInLine(m_Children, InnerRect(), false);
 }
 

@@ -20,7 +20,7 @@ class CContainerUI : public CControlUI {
   std::wstring GetClass() const override;
   void* GetInterface(const std::wstring& name) override;
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
-  void SetPos(const RECT& rect) override;
+  void SetLayoutPos(const RECT& rect) override;
   void SetHost(CControlHost* host, CContainerUI* parent) override;
   CControlUI* FindByName(const std::wstring& name) override;
   CControlUI* FindControlAt(POINT point) override;
@@ -39,6 +39,7 @@ class CContainerUI : public CControlUI {
   void SetInset(const RECT& inset);
 
  protected:
+  // The area inside the inset, in layout units.
   RECT InnerRect() const;
 
   std::vector<std::unique_ptr<CControlUI>> m_Children;
@@ -49,14 +50,14 @@ class CVerticalLayoutUI : public CContainerUI {
  public:
   std::wstring GetClass() const override;
   void* GetInterface(const std::wstring& name) override;
-  void SetPos(const RECT& rect) override;
+  void SetLayoutPos(const RECT& rect) override;
 };
 
 class CHorizontalLayoutUI : public CContainerUI {
  public:
   std::wstring GetClass() const override;
   void* GetInterface(const std::wstring& name) override;
-  void SetPos(const RECT& rect) override;
+  void SetLayoutPos(const RECT& rect) override;
 };
 
 class CTabLayoutUI : public CContainerUI {

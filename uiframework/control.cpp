@@ -1,8 +1,11 @@
 #include "uiframework/control.h"
 
+#include <algorithm>
+
 #include "uiframework/attribute_parse.h"
 #include "uiframework/container.h"
 #include "uiframework/control_host.h"
+#include "uiframework/dpi_scale.h"
 #include "uiframework/gdi_handles.h"
 #include "uiframework/image_draw.h"
 
@@ -122,7 +125,25 @@ void CControlUI::SetAttribute(const std::wstring& name, const std::wstring& valu
   }
 }
 
+void CControlUI::SetLayoutPos(const RECT& rect) {
+  m_LayoutPos = rect;
+  SetPos(Scaled(rect));
+}
+
 void CControlUI::SetPos(const RECT& rect) { m_Pos = rect; }
+
+int CControlUI::GetDpi() const { return m_Host ? m_Host->GetDpi() : kBaseDpi; }
+
+int CControlUI::Scaled(int value) const { return ScaleToDpi(value, GetDpi()); }
+
+RECT CControlUI::Scaled(const RECT& rect) const { return ScaleToDpi(rect, GetDpi()); }
+
+SIZE CControlUI::ScaledBorderRound() const { return ScaleToDpi(m_BorderRound, GetDpi()); }
+
+RECT CControlUI::InsetPos(const RECT& margins) const {
+  const RECT m = Scaled(margins);
+  return RECT{m_Pos.left + m.left, m_Pos.top + m.top, m_Pos.right - m.right, m_Pos.bottom - m.bottom};
+}
 
 void CControlUI::SetFixedWidth(int width) {
   if (width < 0 || width == m_FixedWidth) return;
@@ -237,7 +258,7 @@ void CControlUI::Paint(HDC dc, const RECT& clip) {
   PaintBorder(dc);
 }
 
-void CControlUI::PaintBkColor(HDC dc) { FillColor(dc, m_Pos, m_BkColor, m_BorderRound); }
+void CControlUI::PaintBkColor(HDC dc) { FillColor(dc, m_Pos, m_BkColor, ScaledBorderRound()); }
 
 void CControlUI::PaintBkImage(HDC dc) { DrawImageSpec(dc, m_BkImage); }
 
@@ -247,18 +268,19 @@ void CControlUI::PaintText(HDC) {}
 
 void CControlUI::PaintBorder(HDC dc) {
   if (m_BorderSize <= 0 || (m_BorderColor >> 24) == 0) return;
-  UniquePen pen(::CreatePen(PS_INSIDEFRAME, m_BorderSize, ToColorRef(m_BorderColor)));
+  UniquePen pen(::CreatePen(PS_INSIDEFRAME, std::max(1, Scaled(m_BorderSize)), ToColorRef(m_BorderColor)));
   ScopedSelectObject selectPen(dc, pen.Get());
   ScopedSelectObject selectBrush(dc, ::GetStockObject(NULL_BRUSH));
-  if (m_BorderRound.cx || m_BorderRound.cy)
-    ::RoundRect(dc, m_Pos.left, m_Pos.top, m_Pos.right, m_Pos.bottom, m_BorderRound.cx, m_BorderRound.cy);
+  const SIZE round = ScaledBorderRound();
+  if (round.cx || round.cy)
+    ::RoundRect(dc, m_Pos.left, m_Pos.top, m_Pos.right, m_Pos.bottom, round.cx, round.cy);
   else
     ::Rectangle(dc, m_Pos.left, m_Pos.top, m_Pos.right, m_Pos.bottom);
 }
 
 bool CControlUI::DrawImageSpec(HDC dc, const ImageSpec& imageSpec) {
   if (imageSpec.Empty()) return false;
-  return DrawImage(dc, m_Pos, imageSpec);
+  return DrawImage(dc, m_Pos, imageSpec, GetDpi());
 }
 
 }  // namespace SkinUI

@@ -44,9 +44,17 @@ class CControlUI {
   // Layout attributes; unknown names are ignored.
   virtual void SetAttribute(const std::wstring& name, const std::wstring& value);
 
-  // Box and layout.
+  // Box and layout. Layout passes place controls in layout units (96-DPI
+  // pixels: the units of every size, margin and inset a layout gives); the
+  // control's pixel rectangle, which painting and hit testing use, is that
+  // rectangle scaled by the hosting window's DPI.
+  virtual void SetLayoutPos(const RECT& rect);
+  const RECT& GetLayoutPos() const { return m_LayoutPos; }
+  // The pixel rectangle in the window's client area.
   virtual void SetPos(const RECT& rect);
   const RECT& GetPos() const { return m_Pos; }
+  // The hosting window's DPI (96 without a host).
+  int GetDpi() const;
   int GetFixedWidth() const { return m_FixedWidth; }
   int GetFixedHeight() const { return m_FixedHeight; }
   void SetFixedWidth(int width);
@@ -127,12 +135,19 @@ class CControlUI {
 
  protected:
   bool DrawImageSpec(HDC dc, const ImageSpec& imageSpec);
+  // A length in layout units as pixels of the hosting window.
+  int Scaled(int value) const;
+  RECT Scaled(const RECT& rect) const;
+  SIZE ScaledBorderRound() const;
+  // The pixel rectangle less margins given in layout units.
+  RECT InsetPos(const RECT& margins) const;
 
   CControlHost* m_Host = nullptr;
   CContainerUI* m_Parent = nullptr;
   std::wstring m_Name;
   std::wstring m_Text;
   std::wstring m_UserData;
+  RECT m_LayoutPos{};
   RECT m_Pos{};
   int m_FixedWidth = 0;   // 0: takes what the layout leaves
   int m_FixedHeight = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "uiframework/container.h"
+#include "uiframework/dpi_scale.h"
 #include "uiframework/skin_constants.h"
 
 namespace SkinUI {
@@ -64,11 +65,22 @@ void CControlHost::SetDocument(LayoutDocument document) {
   m_Root.reset();
   m_Window = std::move(document.Window);
   m_Fonts = CFontTable();
+  m_Fonts.SetDpi(m_Dpi);
   for (const FontDefinition& font : document.Fonts) m_Fonts.Add(font.Id, font.Style, font.IsDefault);
   m_Root = std::move(document.Root);
   if (!m_Root) return;
   m_Root->SetHost(this, nullptr);
   m_Root->ForEach([](CControlUI& control) { control.DoInit(); });
+  NeedUpdate();
+}
+
+void CControlHost::SetDpi(int dpi) {
+  dpi = SaneDpi(dpi);
+  if (dpi == m_Dpi) return;
+  m_Dpi = dpi;
+  m_Fonts.SetDpi(dpi);
+  // Native children still hold the old fonts, which are gone now.
+  if (m_Root) m_Root->ForEach([](CControlUI& control) { control.SyncNative(); });
   NeedUpdate();
 }
 
@@ -102,6 +114,11 @@ void CControlHost::InvalidateAll() {
 void CControlHost::Layout(const RECT& rect) {
   m_NeedUpdate = false;
   if (!m_Root) return;
+  // The tree is placed in layout units and each control scaled from there,
+  // so every edge is within half a pixel of its 96-DPI place times the scale
+  // (scaling each size and margin on its own would add their roundings up).
+  // The root keeps the exact area.
+  m_Root->SetLayoutPos(UnscaleFromDpi(rect, m_Dpi));
   m_Root->SetPos(rect);
   m_Root->ForEach([](CControlUI& control) { control.SyncNative(); });
   InvalidateAll();

@@ -43,17 +43,23 @@ class CControlHost {
   CControlUI* FindControl(const std::wstring& name) const;
   const WindowAttributes& GetWindowAttributes() const { return m_Window; }
 
+  // The window's DPI: layout units, fonts and images are scaled by it / 96.
+  // Changing it makes the fonts anew and lays the tree out again.
+  int GetDpi() const { return m_Dpi; }
+  void SetDpi(int dpi);
+
   HFONT GetFont(int id) { return m_Fonts.Get(id); }
   int GetFontHeight(int id) { return m_Fonts.LineHeight(id); }
   CFontTable& Fonts() { return m_Fonts; }
-  // Size of a single line of text in the font; texts are measured as given.
+  // Size in pixels of a single line of text in the font (scaled by the DPI);
+  // texts are measured as given.
   SIZE MeasureText(int fontId, const std::wstring& text);
 
   // Layout and painting.
   void NeedUpdate();
   void Invalidate(const RECT& rect);
   void InvalidateAll();
-  // Lays the tree out in rect now (the client area for a window).
+  // Lays the tree out in rect (pixels: the client area for a window) now.
   void Layout(const RECT& rect);
   // Lays out again if something asked for it since the last pass.
   void UpdateLayout();
@@ -113,6 +119,7 @@ class CControlHost {
 
   HWND m_Hwnd = nullptr;
   WindowAttributes m_Window;
+  int m_Dpi = 96;
   CFontTable m_Fonts;
   std::unique_ptr<CControlUI> m_Root;
   bool m_NeedUpdate = true;

@@ -64,13 +64,16 @@ void CEditUI::SyncNative() {
   if (!m_Host || !m_Host->GetHwnd()) return;
   if (!m_Edit.Get()) {
     if (!m_Edit.Create(m_Host->GetHwnd(), L"EDIT", ES_AUTOHSCROLL | ES_LEFT | WS_TABSTOP)) return;
-    ::SendMessageW(m_Edit.Get(), WM_SETFONT, reinterpret_cast<WPARAM>(m_Host->GetFont(m_Font)), FALSE);
     ::SendMessageW(m_Edit.Get(), EM_SETLIMITTEXT, static_cast<WPARAM>(m_MaxChars), 0);
     ::SendMessageW(m_Edit.Get(), EM_SETREADONLY, m_ReadOnly, 0);
     SetText(m_Text);
   }
-  RECT box{m_Pos.left + m_TextPadding.left, m_Pos.top + m_TextPadding.top, m_Pos.right - m_TextPadding.right,
-           m_Pos.bottom - m_TextPadding.bottom};
+  if (HFONT font = m_Host->GetFont(m_Font); font != m_NativeFont || GetDpi() != m_NativeFontDpi) {
+    ::SendMessageW(m_Edit.Get(), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    m_NativeFont = font;
+    m_NativeFontDpi = GetDpi();
+  }
+  RECT box = InsetPos(m_TextPadding);
   // One line of the font, centred in the box: an EDIT draws its text at the top.
   const int lineHeight = m_Host->GetFontHeight(m_Font) + 2;
   if (box.bottom - box.top > lineHeight) {

@@ -27,6 +27,10 @@ class CEditUI : public CLabelUI {
 
  private:
   CNativeChild m_Edit;
+  // The host's font the child was given, and for which DPI: fonts are made
+  // anew when the DPI changes (and a new handle may reuse the old value).
+  HFONT m_NativeFont = nullptr;
+  int m_NativeFontDpi = 0;
   DWORD m_NativeBkColor = 0xFFFFFFFF;
   UniqueBrush m_NativeBrush;
   int m_MaxChars = 260;

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "uiframework/dpi_scale.h"
+
 namespace SkinUI {
 namespace {
 
@@ -42,6 +44,13 @@ std::wstring DefaultUiFontFamily() {
   return L"Tahoma";
 }
 
+void CFontTable::SetDpi(int dpi) {
+  if (dpi == m_Dpi) return;
+  m_Dpi = dpi;
+  for (auto& font : m_Fonts) font.second.Font.Reset();
+  m_Fallback.Font.Reset();
+}
+
 void CFontTable::Add(int id, const FontSpec& style, bool makeDefault) {
   Entry& entry = m_Fonts[id];
   entry.Style = style;
@@ -60,7 +69,7 @@ CFontTable::Entry& CFontTable::Resolve(int id) {
 void CFontTable::Realize(Entry& entry) {
   if (!IsFontFamilyAvailable(entry.Style.Family)) entry.Style.Family = DefaultUiFontFamily();
   LOGFONTW font{};
-  font.lfHeight = -(entry.Style.Size > 0 ? entry.Style.Size : 12);
+  font.lfHeight = -ScaleToDpi(entry.Style.Size > 0 ? entry.Style.Size : 12, m_Dpi);
   font.lfWeight = entry.Style.Bold ? FW_BOLD : FW_NORMAL;
   font.lfItalic = entry.Style.Italic;
   font.lfUnderline = entry.Style.Underline;
@@ -73,7 +82,7 @@ void CFontTable::Realize(Entry& entry) {
   ScopedScreenDC screen;
   ScopedSelectObject select(screen.Get(), entry.Font.Get());
   TEXTMETRICW metrics{};
-  entry.LineHeight = ::GetTextMetricsW(screen.Get(), &metrics) ? metrics.tmHeight : entry.Style.Size;
+  entry.LineHeight = ::GetTextMetricsW(screen.Get(), &metrics) ? metrics.tmHeight : -font.lfHeight;
 }
 
 HFONT CFontTable::Get(int id) { return Resolve(id).Font.Get(); }

@@ -13,7 +13,7 @@ namespace SkinUI {
 
 struct FontSpec {
   std::wstring Family;
-  int Size = 12;  // pixels
+  int Size = 12;  // pixels at 96 DPI
   bool Bold = false;
   bool Italic = false;
   bool Underline = false;
@@ -21,6 +21,9 @@ struct FontSpec {
 
 class CFontTable {
  public:
+  // Fonts are made at this DPI (96 until set); a change drops the fonts made
+  // so far, so handles from Get() before it are no longer valid.
+  void SetDpi(int dpi);
   // The first font added, or the one added with makeDefault, is the default.
   void Add(int id, const FontSpec& style, bool makeDefault);
   // The font with that id, else the default font, else one made from the
@@ -41,6 +44,7 @@ class CFontTable {
   void Realize(Entry& entry);
 
   std::map<int, Entry> m_Fonts;
+  int m_Dpi = 96;
   int m_DefaultId = -1;
   Entry m_Fallback;  // when the layout defines no fonts at all
 };

@@ -4,6 +4,12 @@
 // into a premultiplied 32-bit DIB, so that swapping a control's background 33
 // times a second costs a map look-up, not a decode. Names that cannot be read
 // or decoded are remembered too.
+//
+// Each image is drawn for one DPI at a time: at 96 DPI the image itself; at
+// other scales the image of the nearer drawn set (the double-size one,
+// "name@2x.png" beside "name.png", from 150 % on, when the archive has it)
+// resized once, with filtering, to the image's 96-DPI size times the scale.
+// Only that final form is kept, so an animation's frames cost what they show.
 #include <windows.h>
 
 #include <map>
@@ -26,10 +32,12 @@ class CImageCache {
   static CImageCache& Instance();
 
   // The image decoded from the named resource with the mask colour (RGB) made
-  // transparent when hasMask; null when it cannot be loaded.
-  const CImage* Get(const std::wstring& name, bool hasMask = false, DWORD mask = 0);
+  // transparent when hasMask, at the size it has at dpi; null when it cannot
+  // be loaded.
+  const CImage* Get(const std::wstring& name, bool hasMask = false, DWORD mask = 0, int dpi = 96);
   void Clear() { m_Images.clear(); }
-  // How many decodes were attempted since start (for tests and benchmarks).
+  // How many images were made since start, one per name, mask and DPI (for
+  // tests and benchmarks).
   unsigned DecodeCount() const { return m_Decodes; }
 
  private:
@@ -39,5 +47,9 @@ class CImageCache {
 
 // Decodes image bytes (PNG, BMP, JPEG...) with GDI+; null on failure.
 std::unique_ptr<CImage> DecodeImage(const unsigned char* bytes, size_t size, bool hasMask, DWORD mask);
+// The image resized (see ResamplePremultiplied); null when it cannot be.
+std::unique_ptr<CImage> ResizeImage(const CImage& image, int width, int height);
+// "res\a@2x.png" for "res\a.png": the name of the double-size drawing.
+std::wstring DoubleSizeName(const std::wstring& name);
 
 }  // namespace SkinUI

@@ -45,24 +45,27 @@ struct Blitter {
 
 }  // namespace
 
-bool DrawImage(HDC dc, const RECT& controlRect, const ImageSpec& imageSpec) {
+bool DrawImage(HDC dc, const RECT& controlRect, const ImageSpec& imageSpec, int dpi) {
   if (imageSpec.Empty()) return true;
-  const CImage* image = CImageCache::Instance().Get(imageSpec.File, imageSpec.HasMask, imageSpec.Mask);
+  const CImage* image = CImageCache::Instance().Get(imageSpec.File, imageSpec.HasMask, imageSpec.Mask, dpi);
   if (!image) return false;
 
   RECT dest = controlRect;
   if (imageSpec.HasDest) {
-    dest = RECT{controlRect.left + imageSpec.Dest.left, controlRect.top + imageSpec.Dest.top,
-                controlRect.left + imageSpec.Dest.right, controlRect.top + imageSpec.Dest.bottom};
+    const RECT offsets = ScaleToDpi(imageSpec.Dest, dpi);
+    dest = RECT{controlRect.left + offsets.left, controlRect.top + offsets.top, controlRect.left + offsets.right,
+                controlRect.top + offsets.bottom};
     dest.right = std::min(dest.right, controlRect.right);
     dest.bottom = std::min(dest.bottom, controlRect.bottom);
   }
   RECT source{0, 0, image->Width, image->Height};
   if (imageSpec.HasSource) {
-    source.left = std::clamp(imageSpec.Source.left, 0L, static_cast<LONG>(image->Width));
-    source.top = std::clamp(imageSpec.Source.top, 0L, static_cast<LONG>(image->Height));
-    source.right = std::clamp(imageSpec.Source.right, source.left, static_cast<LONG>(image->Width));
-    source.bottom = std::clamp(imageSpec.Source.bottom, source.top, static_cast<LONG>(image->Height));
+    // The cached image is already at the window's scale; so are its parts.
+    const RECT part = ScaleToDpi(imageSpec.Source, dpi);
+    source.left = std::clamp(part.left, 0L, static_cast<LONG>(image->Width));
+    source.top = std::clamp(part.top, 0L, static_cast<LONG>(image->Height));
+    source.right = std::clamp(part.right, source.left, static_cast<LONG>(image->Width));
+    source.bottom = std::clamp(part.bottom, source.top, static_cast<LONG>(image->Height));
   }
   if (dest.right <= dest.left || dest.bottom <= dest.top || source.right <= source.left ||
       source.bottom <= source.top)
@@ -73,12 +76,14 @@ bool DrawImage(HDC dc, const RECT& controlRect, const ImageSpec& imageSpec) {
   const Blitter blit{dc, memory.Get(), *image, imageSpec.Fade};
 
   // Corners never exceed half of either rectangle, so pieces never overlap.
+  // Image and window share the scale, so a corner is as many pixels in both.
+  const RECT corner = ScaleToDpi(imageSpec.Corner, dpi);
   const LONG dw = dest.right - dest.left, dh = dest.bottom - dest.top;
   const LONG sw = source.right - source.left, sh = source.bottom - source.top;
-  const LONG l = std::clamp(imageSpec.Corner.left, 0L, std::min(dw, sw) / 2);
-  const LONG r = std::clamp(imageSpec.Corner.right, 0L, std::min(dw, sw) / 2);
-  const LONG t = std::clamp(imageSpec.Corner.top, 0L, std::min(dh, sh) / 2);
-  const LONG b = std::clamp(imageSpec.Corner.bottom, 0L, std::min(dh, sh) / 2);
+  const LONG l = std::clamp(corner.left, 0L, std::min(dw, sw) / 2);
+  const LONG r = std::clamp(corner.right, 0L, std::min(dw, sw) / 2);
+  const LONG t = std::clamp(corner.top, 0L, std::min(dh, sh) / 2);
+  const LONG b = std::clamp(corner.bottom, 0L, std::min(dh, sh) / 2);
 
   const LONG dx[4] = {dest.left, dest.left + l, dest.right - r, dest.right};
   const LONG dy[4] = {dest.top, dest.top + t, dest.bottom - b, dest.bottom};

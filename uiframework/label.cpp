@@ -2,6 +2,7 @@
 
 #include "uiframework/attribute_parse.h"
 #include "uiframework/control_host.h"
+#include "uiframework/dpi_scale.h"
 #include "uiframework/gdi_handles.h"
 #include "uiframework/language_table.h"
 
@@ -63,8 +64,7 @@ DWORD CLabelUI::CurrentTextColor() const {
 void CLabelUI::PaintText(HDC dc) {
   const std::wstring text = GetText();
   if (text.empty()) return;
-  const RECT rect{m_Pos.left + m_TextPadding.left, m_Pos.top + m_TextPadding.top, m_Pos.right - m_TextPadding.right,
-                  m_Pos.bottom - m_TextPadding.bottom};
+  const RECT rect = InsetPos(m_TextPadding);
   DrawTextIn(dc, rect, CLanguageTable::Instance().Apply(text), CurrentTextColor());
 }
 
@@ -96,7 +96,8 @@ void CLabelUI::DrawTextIn(HDC dc, const RECT& rect, const std::wstring& text, DW
 
 SIZE CLabelUI::MeasureText(const std::wstring& text) const {
   if (!m_Host) return SIZE{};
-  return m_Host->MeasureText(m_Font, CLanguageTable::Instance().Apply(text));
+  const SIZE pixels = m_Host->MeasureText(m_Font, CLanguageTable::Instance().Apply(text));
+  return SIZE{UnscaleCeil(pixels.cx, GetDpi()), UnscaleCeil(pixels.cy, GetDpi())};
 }
 
 }  // namespace SkinUI

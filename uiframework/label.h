@@ -23,7 +23,9 @@ class CLabelUI : public CControlUI {
   UINT GetTextStyle() const { return m_TextStyle; }
   bool IsMultiLine() const { return m_MultiLine; }
 
-  // The size of text (after the language replacement) in this label's font.
+  // The size of text (after the language replacement) in this label's font,
+  // in layout units: measured with the font as the window's DPI scales it and
+  // rounded up, so a label given that width shows all of the text.
   SIZE MeasureText(const std::wstring& text) const;
   SIZE MeasureText() const { return MeasureText(GetText()); }
 

@@ -61,7 +61,7 @@ RECT CProgressUI::FilledRect() const {
 void CProgressUI::PaintStatusImage(HDC dc) {
   const RECT filled = FilledRect();
   if (filled.right <= filled.left || m_ForeImage.Empty()) return;
-  DrawImage(dc, filled, m_ForeImage);
+  DrawImage(dc, filled, m_ForeImage, GetDpi());
 }
 
 }  // namespace SkinUI

@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include "uiframework/dpi_scale.h"
 #include "uiframework/gdi_handles.h"
 #include "uiframework/layout_builder.h"
 #include "uiframework/load_failure.h"
@@ -65,7 +66,7 @@ void CSkinWindowBase::ApplyRegion() {
   if (!attributes.HasRoundCorner() || ::IsZoomed(m_Hwnd)) return;
   RECT window{};
   ::GetWindowRect(m_Hwnd, &window);
-  const SIZE round = attributes.RoundCorner();
+  const SIZE round = ScaleToDpi(attributes.RoundCorner(), m_Host.GetDpi());
   UniqueRegion region(::CreateRoundRectRgn(0, 0, window.right - window.left + 1, window.bottom - window.top + 1,
                                            round.cx, round.cy));
   // The window owns the region once it is set.
@@ -78,7 +79,7 @@ LRESULT CSkinWindowBase::HitTest(LPARAM lParam) {
   RECT client{};
   ::GetClientRect(m_Hwnd, &client);
   const WindowAttributes& attributes = m_Host.GetWindowAttributes();
-  if (InCaption(attributes.Caption(), SIZE{client.right, client.bottom}, point)) {
+  if (InCaption(ScaleToDpi(attributes.Caption(), m_Host.GetDpi()), SIZE{client.right, client.bottom}, point)) {
     m_Host.UpdateLayout();
     CControlUI* root = m_Host.GetRoot();
     CControlUI* target = root ? root->FindControlAt(point) : nullptr;
@@ -87,18 +88,30 @@ LRESULT CSkinWindowBase::HitTest(LPARAM lParam) {
   return HTCLIENT;
 }
 
+void CSkinWindowBase::ApplyDpiChange(int dpi, const RECT* suggested) {
+  m_Host.SetDpi(dpi);
+  if (suggested && suggested->right > suggested->left && suggested->bottom > suggested->top) {
+    ::SetWindowPos(m_Hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ApplyRegion();
+  OnDpiChanged(m_Host.GetDpi());
+  m_Host.InvalidateAll();
+}
+
 LRESULT CSkinWindowBase::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
       m_Host.Attach(m_Hwnd);
       m_Host.AddNotifier(this);
       m_Host.AddMessageFilter(this);
+      m_Host.SetDpi(DpiOfWindow(m_Hwnd));
       std::wstring error;
       if (!BuildContent(error)) {
         OnLoadFailure(error);
         return -1;
       }
-      const SIZE size = m_Host.GetWindowAttributes().InitialSize();
+      const SIZE size = ScaleToDpi(m_Host.GetWindowAttributes().InitialSize(), m_Host.GetDpi());
       if (size.cx > 0 && size.cy > 0)
         ::SetWindowPos(m_Hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       ApplyRegion();
@@ -123,6 +136,9 @@ LRESULT CSkinWindowBase::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
       m_Host.HandleMessage(message, wParam, lParam, ignored);
       return 0;
     }
+    case WM_DPICHANGED:
+      ApplyDpiChange(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_NCDESTROY:
       m_Host.Detach();
       break;

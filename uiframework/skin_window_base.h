@@ -38,6 +38,10 @@ class CSkinWindowBase : public CNativeWnd, public INotifyListener, public IMessa
   // Called during WM_CREATE once the layout is built and attached; a
   // "windowinit" notification follows through the message queue.
   virtual void InitWindow() {}
+  // After the window moved to a display of another DPI and took the size the
+  // system suggested; the host lays out again at the new DPI on its own.
+  // Windows whose content depends on measured text measure it again here.
+  virtual void OnDpiChanged(int) {}
   // A layout that cannot be read or built: by default the load-failure
   // message box and the end of the process with exit code 1.
   virtual void OnLoadFailure(const std::wstring& reason);
@@ -49,6 +53,7 @@ class CSkinWindowBase : public CNativeWnd, public INotifyListener, public IMessa
   bool BuildContent(std::wstring& error);
   void ApplyRegion();
   LRESULT HitTest(LPARAM lParam);
+  void ApplyDpiChange(int dpi, const RECT* suggested);
 
   CControlHost m_Host;
 };

@@ -5,6 +5,10 @@
 // at once on their own UI threads; each thread's CPU time is read with
 // GetThreadTimes. Prints key=value lines, the ratio last.
 //   uiframework_animation_bench.exe [seconds]   (default 10)
+// With TOVREL_BENCH_DPI set (for example 144), the framework's window draws
+// at that DPI, as on a display scaled to that much (the frames, which have no
+// double-size drawing, enlarged once by the framework), and the reference
+// paints frames enlarged the same way to the same size.
 #include <windows.h>
 
 #include <algorithm>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "png_encode.h"
+#include "uiframework/dpi_scale.h"
 #include "uiframework/gdi_handles.h"
 #include "uiframework/image_cache.h"
 #include "uiframework/resource_archive.h"
@@ -28,6 +33,12 @@ constexpr int kFrames = 60;
 constexpr int kSide = 200;
 constexpr UINT kSpanMs = 30;
 constexpr UINT kTimerId = 2100;
+
+int BenchDpi() {
+  wchar_t value[16] = {};
+  if (!::GetEnvironmentVariableW(L"TOVREL_BENCH_DPI", value, 16)) return SkinUI::kBaseDpi;
+  return SkinUI::SaneDpi(_wtoi(value));
+}
 
 struct RunResult {
   double CpuMs = 0;
@@ -86,10 +97,16 @@ class AnimationWindow : public SkinUI::CSkinWindowBase {
   SkinUI::CControlUI* m_Anim = nullptr;
 };
 
-RunResult RunFramework(DWORD durationMs) {
+RunResult RunFramework(DWORD durationMs, int dpi) {
   RunResult result;
   AnimationWindow window;
   if (!window.Create(nullptr, L"framework", WS_POPUP | WS_VISIBLE, 0, 20, 20)) return result;
+  if (dpi != SkinUI::kBaseDpi) {
+    // What the system sends when the window lands on a display of that DPI.
+    const int side = SkinUI::ScaleToDpi(kSide, dpi);
+    RECT suggested{20, 20, 20 + side, 20 + side};
+    window.SendMessage(WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  }
   const DWORD start = ::GetTickCount();
   const double cpuStart = ThreadCpuMs();
   MSG msg{};
@@ -110,6 +127,7 @@ RunResult RunFramework(DWORD durationMs) {
 
 struct Reference {
   std::vector<std::unique_ptr<SkinUI::CImage>> Frames;
+  int Side = kSide;
   unsigned Current = 0;
   unsigned Ticks = 0;
   unsigned Paints = 0;
@@ -128,17 +146,18 @@ LRESULT CALLBACK ReferenceProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT: {
       ++state->Paints;
       SkinUI::ScopedPaint paint(hwnd);
-      SkinUI::UniqueBitmap buffer(::CreateCompatibleBitmap(paint.DC(), kSide, kSide));
+      const int side = state->Side;
+      SkinUI::UniqueBitmap buffer(::CreateCompatibleBitmap(paint.DC(), side, side));
       SkinUI::UniqueMemoryDC back(paint.DC());
       SkinUI::ScopedSelectObject selectBack(back.Get(), buffer.Get());
-      const RECT all{0, 0, kSide, kSide};
+      const RECT all{0, 0, side, side};
       ::FillRect(back.Get(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
       const SkinUI::CImage& frame = *state->Frames[state->Current];
       SkinUI::UniqueMemoryDC source(paint.DC());
       SkinUI::ScopedSelectObject selectSource(source.Get(), frame.Bitmap.Get());
       const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-      ::GdiAlphaBlend(back.Get(), 0, 0, kSide, kSide, source.Get(), 0, 0, frame.Width, frame.Height, blend);
-      ::BitBlt(paint.DC(), 0, 0, kSide, kSide, back.Get(), 0, 0, SRCCOPY);
+      ::GdiAlphaBlend(back.Get(), 0, 0, side, side, source.Get(), 0, 0, frame.Width, frame.Height, blend);
+      ::BitBlt(paint.DC(), 0, 0, side, side, back.Get(), 0, 0, SRCCOPY);
       return 0;
     }
     default:
@@ -146,10 +165,15 @@ LRESULT CALLBACK ReferenceProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
   }
 }
 
-RunResult RunReference(DWORD durationMs, const std::vector<SkinUI::ByteBuffer>& pngs) {
+RunResult RunReference(DWORD durationMs, const std::vector<SkinUI::ByteBuffer>& pngs, int dpi) {
   RunResult result;
   Reference state;
-  for (const auto& png : pngs) state.Frames.push_back(SkinUI::DecodeImage(png.data(), png.size(), false, 0));
+  state.Side = SkinUI::ScaleToDpi(kSide, dpi);
+  for (const auto& png : pngs) {
+    auto frame = SkinUI::DecodeImage(png.data(), png.size(), false, 0);
+    if (frame && state.Side != kSide) frame = SkinUI::ResizeImage(*frame, state.Side, state.Side);
+    state.Frames.push_back(std::move(frame));
+  }
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = ReferenceProc;
@@ -158,6 +182,7 @@ RunResult RunReference(DWORD durationMs, const std::vector<SkinUI::ByteBuffer>& 
   ::RegisterClassExW(&wc);
   HWND hwnd = ::CreateWindowExW(0, wc.lpszClassName, L"reference", WS_POPUP, 260, 20, kSide, kSide, nullptr, nullptr,
                                 wc.hInstance, nullptr);
+  ::SetWindowPos(hwnd, nullptr, 0, 0, state.Side, state.Side, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
   ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   ::SetTimer(hwnd, kTimerId, kSpanMs, nullptr);
@@ -184,6 +209,7 @@ RunResult RunReference(DWORD durationMs, const std::vector<SkinUI::ByteBuffer>& 
 int wmain(int argc, wchar_t** argv) {
   const int seconds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 10;
   const DWORD durationMs = static_cast<DWORD>(seconds) * 1000;
+  const int dpi = BenchDpi();
   SkinUI::GdiplusSession gdiplus;
 
   auto archive = std::make_shared<SkinUI::CMemoryArchive>();
@@ -199,11 +225,12 @@ int wmain(int argc, wchar_t** argv) {
 
   // Side by side: the reference on its own thread, the framework on this one.
   RunResult reference;
-  std::thread referenceThread([&] { reference = RunReference(durationMs, pngs); });
-  const RunResult framework = RunFramework(durationMs);
+  std::thread referenceThread([&] { reference = RunReference(durationMs, pngs, dpi); });
+  const RunResult framework = RunFramework(durationMs, dpi);
   referenceThread.join();
 
   std::printf("seconds=%d\n", seconds);
+  std::printf("dpi=%d\n", dpi);
   std::printf("frames=%d\n", kFrames);
   std::printf("framework_decodes=%u\n", SkinUI::CImageCache::Instance().DecodeCount());
   std::printf("framework_ticks=%u\n", framework.Ticks);

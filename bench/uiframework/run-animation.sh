@@ -2,6 +2,7 @@
 # Animation cost: a control's background switched between 60 cached images 33
 # times a second for 10 seconds (or the seconds given), side by side with a
 # bare Win32 reference, under Wine. Prints key=value lines, the ratio last.
+# TOVREL_BENCH_DPI=144 runs it as on a display scaled to 150 %.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_ROOT:-$root/build}"

@@ -2,7 +2,8 @@
 """Release check of a built installer executable (it is not run).
 
 Checks: PE32 for i386 (or PE32+ for x86_64), GUI subsystem, an application
-manifest that asks for requireAdministrator and common controls 6, the icon
+manifest that asks for requireAdministrator and common controls 6 and declares
+per-monitor DPI awareness (with the system-aware fallback), the icon
 group resource 145, a version resource, and an Authenticode signature that
 `osslsigncode verify` accepts (against --ca-file when that file exists, else
 the system's CA store), and with --max-bytes the file's size (signature
@@ -123,6 +124,8 @@ def main():
         ("manifest asks for requireAdministrator", 'level="requireAdministrator"' in manifest),
         ("manifest asks for common controls 6",
          "Microsoft.Windows.Common-Controls" in manifest and 'version="6.0.0.0"' in manifest),
+        ("manifest declares per-monitor DPI awareness",
+         ">true/pm</dpiAware>" in manifest and ">PerMonitorV2, PerMonitor</dpiAwareness>" in manifest),
         ("icon group 145", any(r[0] == RT_GROUP_ICON and r[1] == 145 for r in resources)),
         ("icon images", any(r[0] == RT_ICON for r in resources)),
         ("version resource", any(r[0] == RT_VERSION for r in resources)),

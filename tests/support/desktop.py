@@ -8,6 +8,7 @@ stopped by their own process id.
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -91,6 +92,44 @@ def click(window, at):
     time.sleep(0.15)
     xdotool("click", "1")
     time.sleep(0.4)
+
+
+def replace_text(window, at, text):
+    """Clicks the edit box at a point in window coordinates and types text
+    over what it holds."""
+    click(window, at)
+    xdotool("key", "End")
+    xdotool("key", "shift+Home")
+    xdotool("key", "BackSpace")
+    xdotool("type", "--delay", "30", text)
+    time.sleep(0.3)
+
+
+def map_drive(prefix, letter, folder):
+    """Maps the drive letter of the prefix to folder; returns what undoes it."""
+    drive = os.path.join(prefix, "dosdevices", letter.lower() + ":")
+    saved = None
+    if os.path.lexists(drive):
+        saved = os.readlink(drive) if os.path.islink(drive) else None
+        os.remove(drive)
+    os.symlink(folder, drive)
+
+    def restore():
+        os.remove(drive)
+        if saved:
+            os.symlink(saved, drive)
+    return restore
+
+
+def sandboxed_installer(exe, folder):
+    """A copy of the installer in folder, so that nothing is written beside
+    the build's one, with settings beside it that keep usage events on the
+    machine and skip the network check. Returns the copy's path."""
+    copy = os.path.join(folder, "TovrelRezuvOvozuzaveSetup.exe")
+    shutil.copy(exe, copy)
+    with open(os.path.join(folder, "VolenInstallerConfig.ini"), "w") as settings:
+        settings.write("[Install]\r\nIsEnableAppBeacon=false\r\nIsCheckNet=false\r\n")
+    return copy
 
 
 def screenshot(window, path):

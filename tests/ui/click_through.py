@@ -27,8 +27,8 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
-from desktop import (DIALOG_TITLE, TITLE, Wine, click, find_window, region_differs, screenshot,  # noqa: E402
-                     wait_exit, xdotool)
+from desktop import (DIALOG_TITLE, TITLE, Wine, click, find_window, map_drive, region_differs,  # noqa: E402
+                     replace_text, sandboxed_installer, screenshot, wait_exit)
 
 # Centres of controls in window coordinates, from the layouts (main window
 # 600 x 400: title bar 45 high, pages below it with 1-pixel side margins;
@@ -111,15 +111,7 @@ def custom_run(session, exe, shots, d_root, server_url):
     click(window, MAIN["customeBtn"])
     screenshot(window, os.path.join(shots, "page1-custom.png"))
 
-    def type_folder(text):
-        click(window, MAIN["installDirEdit"])
-        xdotool("key", "End")
-        xdotool("key", "shift+Home")
-        xdotool("key", "BackSpace")
-        xdotool("type", "--delay", "30", text)
-        time.sleep(0.3)
-
-    type_folder("Q:\\a<b>")
+    replace_text(window, MAIN["installDirEdit"], "Q:\\a<b>")
     click(window, MAIN["customeInstallBtn"])
     dialog = find_window(DIALOG_TITLE, 10.0)
     check(dialog is not None, "an invalid folder is refused with a message")
@@ -128,7 +120,7 @@ def custom_run(session, exe, shots, d_root, server_url):
         click(dialog, MESSAGE_BOX2["closebtn"])
         time.sleep(2.5)
 
-    type_folder("D:\\Apps")
+    replace_text(window, MAIN["installDirEdit"], "D:\\Apps")
     click(window, MAIN["customeInstallBtn"])
     time.sleep(1.5)
     screenshot(window, os.path.join(shots, "page2-installing.png"))
@@ -169,18 +161,8 @@ def main():
     scratch = tempfile.mkdtemp(prefix="tovrel-click-")
     d_root = os.path.join(scratch, "d")
     os.makedirs(d_root)
-    drive = os.path.join(args.prefix, "dosdevices", "d:")
-    saved_drive = None
-    if os.path.lexists(drive):
-        saved_drive = os.readlink(drive) if os.path.islink(drive) else None
-        os.remove(drive)
-    os.symlink(d_root, drive)
-    # A copy of its own, so that nothing is written beside the build's one.
-    exe = os.path.join(scratch, "TovrelRezuvOvozuzaveSetup.exe")
-    shutil.copy(args.exe, exe)
-    # No usage events leave the machine from a test run.
-    with open(os.path.join(scratch, "VolenInstallerConfig.ini"), "w") as settings:
-        settings.write("[Install]\r\nIsEnableAppBeacon=false\r\nIsCheckNet=false\r\n")
+    restore_drive = map_drive(args.prefix, "d", d_root)
+    exe = sandboxed_installer(args.exe, scratch)
     exe_windows = "Z:" + exe.replace("/", "\\")
     port_file = os.path.join(scratch, "port")
     server = subprocess.Popen([sys.executable, os.path.join(args.source, "tests/servers/download_server.py"),
@@ -207,9 +189,7 @@ def main():
             pass
         server.terminate()
         server.wait()
-        os.remove(drive)
-        if saved_drive:
-            os.symlink(saved_drive, drive)
+        restore_drive()
         shutil.rmtree(scratch, ignore_errors=True)
     print("screenshots in " + args.shots)
     if failures:

@@ -153,3 +153,30 @@ TEST(WindowDescriptor, NamesTheEmbeddedArchiveAndTheClassAfterTheFile) {
   EXPECT_EQ(d.ClassName, L"MessageBox1Wnd");
   EXPECT_EQ(SkinUI::WindowDescriptor::ForLayout(L"a.b.xml").ClassName, L"a.b");
 }
+
+TEST(ShadowDpi, SizeOffsetsAndEdgeFollowTheWindowsDpi) {
+  ASSERT_TRUE(CDropShadow::RegisterShadowClass(::GetModuleHandleW(nullptr)));
+  const HWND parent = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 100, 100, 150, 75, nullptr, nullptr, nullptr,
+                                        nullptr);
+  ASSERT_NE(parent, nullptr);
+  CDropShadow shadow;
+  ASSERT_TRUE(shadow.SetSize(6));
+  ASSERT_TRUE(shadow.SetPosition(3, -5));
+  shadow.AttachToWindow(parent);
+  ASSERT_EQ(shadow.Dpi(), 96) << "a window of a DPI-unaware test program";
+  const RECT window{100, 100, 250, 175};
+  const RECT at96 = shadow.ShadowRect(window), expected96{97, 89, 259, 176};
+  EXPECT_TRUE(::EqualRect(&at96, &expected96));
+
+  // The window reaches a 150 % display: margins and offsets grow with it,
+  // the values as given stay.
+  RECT suggested{100, 100, 325, 213};
+  ::SendMessageW(parent, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(shadow.Dpi(), 144);
+  const RECT at144 = shadow.ShadowRect(window), expected144{96, 83, 264, 176};
+  EXPECT_TRUE(::EqualRect(&at144, &expected144))
+      << at144.left << "," << at144.top << "," << at144.right << "," << at144.bottom;
+  EXPECT_EQ(shadow.Size(), 6);
+  EXPECT_EQ(shadow.Offset().x, 3);
+  ::DestroyWindow(parent);
+}

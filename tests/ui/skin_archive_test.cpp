@@ -4,15 +4,18 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "test_paths.h"
 #include "ui/frame_sequence.h"
 #include "ui/skin_archive_factory.h"
+#include "uiframework/image_cache.h"
 #include "tests/uiframework/ui_test_support.h"
 
 namespace {
@@ -52,6 +55,48 @@ TEST(SkinArchive, DecodesTheBuiltArchiveAndFindsNamesLoosely) {
     EXPECT_NE(archive->Find(layout), nullptr) << static_cast<const void*>(layout);
   }
   EXPECT_NE(archive->Find(L"mainWnd.xml"), nullptr);
+}
+
+TEST(SkinArchive, CarriesTheDoubleSizeSetAndTheFramesPixelForPixel) {
+  uiframework_test::EnsureGdiplus();
+  const std::string bytes = ReadBytes(BuildPath("ui/skin.7z"));
+  auto archive = SkinArchive::Open(bytes.data(), bytes.size());
+  ASSERT_TRUE(archive);
+  const std::string source = testing_support::SourceDir() + "/ui/skin/";
+  auto decodeFile = [&](const std::string& relative) {
+    const std::string png = ReadBytes(testing_support::UnixToWindowsPath(source + relative));
+    return SkinUI::DecodeImage(reinterpret_cast<const unsigned char*>(png.data()), png.size(), false, 0);
+  };
+  auto decodeArchived = [&](const wchar_t* name) {
+    const SkinUI::ByteBuffer* found = archive->Find(name);
+    return found ? SkinUI::DecodeImage(found->data(), found->size(), false, 0) : nullptr;
+  };
+  // Every 96-DPI image but the animation's frames has its double-size drawing.
+  for (const wchar_t* name : {L"res/mainWnd/bg1@2x.png", L"res/mainWnd/logo@2x.png", L"res/common/closebtn1@2x.png",
+                              L"res/MessageBoxWnd/icoWarn@2x.png"}) {
+    const auto image = decodeArchived(name);
+    ASSERT_TRUE(image) << static_cast<const void*>(name);
+  }
+  const auto logo = decodeArchived(L"res/mainWnd/logo.png"), logo2x = decodeArchived(L"res/mainWnd/logo@2x.png");
+  ASSERT_TRUE(logo && logo2x);
+  EXPECT_EQ(logo2x->Width, 2 * logo->Width);
+  EXPECT_EQ(logo2x->Height, 2 * logo->Height);
+  // The frames are packed in another PNG form, with the same pixels.
+  for (const int index : {0, 31, 59}) {
+    wchar_t name[64];
+    swprintf(name, 64, L"res/mainWnd/installBtnAnimate/%.3d.png", index);
+    const auto packed = decodeArchived(name);
+    char relative[64];
+    snprintf(relative, sizeof(relative), "res/mainWnd/installBtnAnimate/%.3d.png", index);
+    const auto drawn = decodeFile(relative);
+    ASSERT_TRUE(packed && drawn) << relative;
+    ASSERT_EQ(packed->Width, drawn->Width);
+    ASSERT_EQ(packed->Height, drawn->Height);
+    std::vector<uint32_t> a(static_cast<size_t>(drawn->Width) * drawn->Height), b(a.size());
+    ::GetBitmapBits(packed->Bitmap.Get(), static_cast<LONG>(a.size() * 4), a.data());
+    ::GetBitmapBits(drawn->Bitmap.Get(), static_cast<LONG>(b.size() * 4), b.data());
+    EXPECT_TRUE(a == b) << relative << " changed in the archive";
+  }
 }
 
 TEST(SkinArchive, RefusesDamagedOrForeignBytes) {

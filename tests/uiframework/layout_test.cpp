@@ -2,12 +2,14 @@
 // language table) of the UI framework.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "ui_test_support.h"
 #include "uiframework/check_box.h"
 #include "uiframework/combo.h"
 #include "uiframework/container.h"
+#include "uiframework/dpi_scale.h"
 #include "uiframework/image_spec.h"
 #include "uiframework/label.h"
 #include "uiframework/language_table.h"
@@ -102,6 +104,52 @@ TEST(Layout_Rectangles, MatchFixedSizesGapsPaddingInsetsAndCentring) {
     EXPECT_TRUE(EqualRect(&r, &c.expected)) << c.name << ": got " << r.left << "," << r.top << "," << r.right << ","
                                              << r.bottom;
   }
+}
+
+TEST(Layout_Dpi, EveryRectangleIsTheBaseOneTimesTheScaleWithinAPixel) {
+  // Laid out at 96 DPI, then at each scale over the same window scaled: every
+  // edge may be off by at most one pixel, however many sizes and margins add
+  // up before it.
+  CControlHost base;
+  ASSERT_TRUE(BuildInto(base, kPagesLayout));
+  base.Layout(RECT{0, 0, 600, 400});
+  for (const int dpi : {120, 144, 168, 192}) {
+    CControlHost host;
+    ASSERT_TRUE(BuildInto(host, kPagesLayout));
+    host.SetDpi(dpi);
+    host.Layout(RECT{0, 0, 600 * dpi / 96, 400 * dpi / 96});
+    base.GetRoot()->ForEach([&](CControlUI& expected) {
+      if (expected.GetName().empty()) return;
+      const RECT& r = host.FindControl(expected.GetName())->GetPos();
+      const RECT& b = expected.GetPos();
+      const LONG got[4] = {r.left, r.top, r.right, r.bottom}, at96[4] = {b.left, b.top, b.right, b.bottom};
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_LE(std::abs(got[i] * 96.0 - at96[i] * dpi), 96.0)
+            << Narrow(expected.GetName()) << " at " << dpi << " DPI, edge " << i << ": " << got[i] << " for "
+            << at96[i];
+      }
+    });
+  }
+}
+
+TEST(Layout_Dpi, ScaleArithmetic) {
+  struct Case {
+    int value, dpi, scaled, unscaledCeil;
+  } cases[] = {
+      {0, 144, 0, 0},     {1, 144, 2, 1},      {3, 144, 5, 2},       {45, 144, 68, 30},
+      {600, 144, 900, 400}, {-5, 144, -8, -5}, {7, 96, 7, 7},        {339, 192, 678, 170},
+      {14, 120, 18, 12},  {601, 144, 902, 401},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ScaleToDpi(c.value, c.dpi), c.scaled) << c.value << " at " << c.dpi;
+    EXPECT_EQ(UnscaleCeil(c.value, c.dpi), c.unscaledCeil) << c.value << " at " << c.dpi;
+  }
+  // The image set nearest the scale; at 150 % the larger one.
+  const std::pair<int, int> sets[] = {{96, 1}, {120, 1}, {143, 1}, {144, 2}, {192, 2}, {288, 2}};
+  for (const auto& set : sets) EXPECT_EQ(ImageSetForDpi(set.first), set.second) << set.first;
+  // A DPI the system cannot mean is taken as 96.
+  const std::pair<int, int> reported[] = {{0, 96}, {-96, 96}, {23, 96}, {24, 24}, {960, 960}, {100000, 96}};
+  for (const auto& dpi : reported) EXPECT_EQ(SaneDpi(dpi.first), dpi.second) << dpi.first;
 }
 
 TEST(Layout_Rectangles, VisibilityAndFixedWidthChangesRelayout) {

@@ -2,6 +2,7 @@
 // nine-grid, hole, progress fill), text, font fallback and the image cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ui_test_support.h"
@@ -10,8 +11,10 @@
 #include "uiframework/button.h"
 #include "uiframework/check_box.h"
 #include "uiframework/control_host.h"
+#include "uiframework/dpi_scale.h"
 #include "uiframework/font_table.h"
 #include "uiframework/image_cache.h"
+#include "uiframework/image_resample.h"
 #include "uiframework/label.h"
 #include "uiframework/language_table.h"
 #include "uiframework/progress.h"
@@ -209,4 +212,95 @@ TEST_F(RenderTest, UndecodableImagesDrawNothingAndAreNotRetried) {
   stretched->SetBkImage(L"garbage.png");
   m_Canvas.Render(m_Host);
   EXPECT_EQ(CImageCache::Instance().DecodeCount(), decodes);
+}
+
+TEST_F(RenderTest, DrawsAtTheWindowScaleWithTheNearestImageSet) {
+  // Double-size drawings of two images; blue's is green, which shows which
+  // set was drawn.
+  auto archive = std::static_pointer_cast<CMemoryArchive>(GetResourceArchive());
+  archive->Add(L"blue@2x.png", MakeSolidPng(20, 20, kGreen));
+  archive->Add(L"grid@2x.png", MakePng(24, 24, [](int x, int y) {
+                 const bool edgeX = x < 8 || x >= 16, edgeY = y < 8 || y >= 16;
+                 return (edgeX && edgeY) ? kRed : (edgeX || edgeY) ? kGreen : kBlue;
+               }));
+  const int lineAt96 = m_Host.GetFontHeight(0);
+  for (const int dpi : {120, 144, 192}) {
+    m_Host.SetDpi(dpi);
+    Canvas canvas(ScaleToDpi(300, dpi), ScaleToDpi(100, dpi));
+    canvas.Render(m_Host);
+    const DWORD blueSet = ImageSetForDpi(dpi) == 2 ? kGreen : kBlue;
+    // Points in 96-DPI pixels, looked at where the scale puts them.
+    const struct {
+      const char* label;
+      int x, y;
+      DWORD expected;
+    } cases[] = {
+        {"image inside its destination rectangle", 10, 30, kRed},
+        {"outside the destination rectangle", 30, 30, kBackground},
+        {"unmasked part of the masked image", 45, 50, kBlue},
+        {"masked colour is transparent", 2, 50, kBackground},
+        {"nine-grid corner", 1, 61, kRed},
+        {"nine-grid bottom-right corner", 48, 78, kRed},
+        {"nine-grid top edge", 25, 61, kGreen},
+        {"nine-grid centre", 25, 70, kBlue},
+        {"progress filled part", 55, 10, kRed},
+        {"image of the set nearest the scale", 105, 10, blueSet},
+    };
+    for (const auto& c : cases) {
+      const int x = ScaleToDpi(c.x, dpi), y = ScaleToDpi(c.y, dpi);
+      EXPECT_TRUE(Close(canvas.Pixel(x, y), c.expected & 0xFFFFFF))
+          << c.label << " at " << dpi << " DPI (" << x << "," << y << "): got " << std::hex << canvas.Pixel(x, y);
+    }
+    // A scaled nine-grid corner is as wide as the scale makes it, not more:
+    // at 200 % the 4-pixel corner is 8 pixels, then the edge begins.
+    if (dpi == 192) {
+      const RECT grid = PosOf(L"grid");
+      EXPECT_TRUE(Close(canvas.Pixel(grid.left + 7, grid.top + 1), kRed & 0xFFFFFF));
+      EXPECT_TRUE(Close(canvas.Pixel(grid.left + 8, grid.top + 1), kGreen & 0xFFFFFF));
+    }
+    EXPECT_NEAR(m_Host.GetFontHeight(0), lineAt96 * dpi / 96.0, 2.0) << "font scaled at " << dpi;
+    EXPECT_GT(canvas.CountDifferent(PosOf(L"text"), 0xFFFFFF), 30) << "label text at " << dpi;
+  }
+}
+
+TEST(ImageResample, KeepsFlatColoursAndAveragesWhenShrinking) {
+  const uint32_t opaque = 0xFF3366CC, translucent = 0x80102030;  // premultiplied
+  const struct {
+    int width, height, targetWidth, targetHeight;
+  } sizes[] = {{200, 200, 300, 300}, {400, 400, 300, 300}, {10, 10, 15, 15}, {7, 3, 2, 9}, {1, 1, 4, 4}};
+  for (const auto& s : sizes) {
+    for (const uint32_t colour : {opaque, translucent}) {
+      const std::vector<uint32_t> flat(static_cast<size_t>(s.width) * s.height, colour);
+      const auto out = ResamplePremultiplied(flat, s.width, s.height, s.targetWidth, s.targetHeight);
+      ASSERT_EQ(out.size(), static_cast<size_t>(s.targetWidth) * s.targetHeight);
+      EXPECT_TRUE(std::all_of(out.begin(), out.end(), [&](uint32_t p) { return p == colour; }))
+          << s.width << "x" << s.height << " -> " << s.targetWidth << "x" << s.targetHeight;
+    }
+  }
+  // One-pixel stripes of black and white halved: grey, not whichever stripe
+  // a sample happened to hit (the outer columns see one side only).
+  std::vector<uint32_t> stripes(16 * 16);
+  for (size_t i = 0; i < stripes.size(); ++i) stripes[i] = (i % 2) ? 0xFFFFFFFF : 0xFF000000;
+  const auto halved = ResamplePremultiplied(stripes, 16, 16, 8, 8);
+  for (size_t i = 0; i < halved.size(); ++i) {
+    if (i % 8 == 0 || i % 8 == 7) continue;
+    EXPECT_NEAR(static_cast<int>((halved[i] >> 8) & 0xFF), 128, 2) << "pixel " << i;
+  }
+  // Premultiplied edges of a shape: no colour above its alpha.
+  std::vector<uint32_t> edge(8 * 8, 0);
+  for (int i = 0; i < 32; ++i) edge[static_cast<size_t>(i)] = 0xFFFFFFFF;
+  for (const uint32_t p : ResamplePremultiplied(edge, 8, 8, 5, 5))
+    for (int shift = 0; shift < 24; shift += 8) EXPECT_LE((p >> shift) & 0xFF, p >> 24);
+  // Nothing to resize.
+  EXPECT_TRUE(ResamplePremultiplied(edge, 8, 8, 0, 5).empty());
+  EXPECT_TRUE(ResamplePremultiplied(edge, 9, 8, 5, 5).empty());
+}
+
+TEST(ImageNames, DoubleSizeNameGoesBeforeTheExtension) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"res\\mainWnd\\bg1.png", L"res\\mainWnd\\bg1@2x.png"},
+      {L"res/a.b/frame", L"res/a.b/frame@2x"},
+      {L"logo.png", L"logo@2x.png"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DoubleSizeName(c.first), c.second);
 }

@@ -3,6 +3,8 @@
 // loops, centring and the window attributes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <thread>
 
 #include "ui_test_support.h"
@@ -335,5 +337,76 @@ TEST(Window_Centring, CentresOverTheAnchorInsideTheWorkArea) {
     const POINT at = CenteredPosition(c.anchor, c.size, area);
     EXPECT_EQ(at.x, c.expected.x) << c.label;
     EXPECT_EQ(at.y, c.expected.y) << c.label;
+  }
+}
+
+TEST_F(WindowTest, MovingToAScaledDisplayScalesEveryControlAndClicksFollow) {
+  const HWND hwnd = m_Window.GetHWND();
+  std::vector<std::pair<std::wstring, RECT>> at96;
+  m_Window.Host().GetRoot()->ForEach([&](CControlUI& control) {
+    if (!control.GetName().empty()) at96.emplace_back(control.GetName(), control.GetPos());
+  });
+  RECT edit96{};
+  ::GetWindowRect(Get<CEditUI>(L"edit", L"Edit")->GetNativeWindow(), &edit96);
+  const HFONT font96 = m_Window.Host().GetFont(0);
+  const int line96 = m_Window.Host().GetFontHeight(0);
+
+  // What the system sends when the window reaches a 150 % display: the new
+  // DPI and the rectangle it suggests.
+  RECT window{};
+  ::GetWindowRect(hwnd, &window);
+  RECT suggested{window.left, window.top, window.left + 450, window.top + 300};
+  m_Window.SendMessage(WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  m_Window.Host().UpdateLayout();
+  EXPECT_EQ(m_Window.Host().GetDpi(), 144);
+  RECT client{};
+  ::GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, 450);
+  EXPECT_EQ(client.bottom, 300);
+  for (const auto& [name, base] : at96) {
+    const RECT& r = m_Window.FindControl(name)->GetPos();
+    const std::string label(name.begin(), name.end());
+    EXPECT_NEAR(r.left, base.left * 1.5, 1.0) << label;
+    EXPECT_NEAR(r.top, base.top * 1.5, 1.0) << label;
+    EXPECT_NEAR(r.right, base.right * 1.5, 1.0) << label;
+    EXPECT_NEAR(r.bottom, base.bottom * 1.5, 1.0) << label;
+  }
+  RECT edit{};
+  ::GetWindowRect(Get<CEditUI>(L"edit", L"Edit")->GetNativeWindow(), &edit);
+  EXPECT_NEAR(edit.right - edit.left, (edit96.right - edit96.left) * 1.5, 2.0) << "the native edit box follows";
+  EXPECT_NEAR(m_Window.Host().GetFontHeight(0), line96 * 1.5, 2.0);
+  EXPECT_NE(m_Window.Host().GetFont(0), font96);
+  EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(Get<CEditUI>(L"edit", L"Edit")->GetNativeWindow(), WM_GETFONT, 0, 0)),
+            m_Window.Host().GetFont(0))
+      << "the edit box is given the new font";
+
+  // Clicks at the scaled places reach the controls there.
+  const struct {
+    const wchar_t* name;
+    const wchar_t* notification;
+  } clicks[] = {{L"ok", kNotifyClick}, {L"agree", kNotifySelectChanged}, {L"closebtn", kNotifyClick}};
+  for (const auto& c : clicks) {
+    m_Window.Recorded.clear();
+    const RECT& base = std::find_if(at96.begin(), at96.end(), [&](const auto& e) { return e.first == c.name; })->second;
+    const LPARAM at = MAKELPARAM((base.left + base.right) * 3 / 4, (base.top + base.bottom) * 3 / 4);
+    if (std::wstring(c.name) == L"closebtn") {
+      // Swallow the close: the window is needed further on.
+      m_Window.OnFilter = [](UINT message, WPARAM) { return message == WM_CLOSE; };
+    }
+    m_Window.PostMessage(WM_MOUSEMOVE, 0, at);
+    m_Window.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    m_Window.PostMessage(WM_LBUTTONUP, 0, at);
+    PumpMessages(300);
+    m_Window.OnFilter = nullptr;
+    EXPECT_EQ(Count(c.notification, c.name), 1) << std::string(c.name, c.name + wcslen(c.name));
+  }
+
+  // And back: the 96-DPI rectangles again, exactly.
+  suggested = RECT{window.left, window.top, window.left + 300, window.top + 200};
+  m_Window.SendMessage(WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+  m_Window.Host().UpdateLayout();
+  for (const auto& [name, base] : at96) {
+    const RECT& r = m_Window.FindControl(name)->GetPos();
+    EXPECT_TRUE(::EqualRect(&r, &base)) << std::string(name.begin(), name.end());
   }
 }

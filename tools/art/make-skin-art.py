@@ -2,7 +2,12 @@
 """Draws every image of the installer's skin into ui/skin/res/.
 
 Run from anywhere: tools/art/make-skin-art.py [output folder]. The default
-output folder is ui/skin of this repository. The script is deterministic:
+output folder is ui/skin of this repository. Every image is written twice:
+"name.png" at its size on a 96-DPI display and "name@2x.png" at double that
+size, drawn (not enlarged) for displays scaled to 150 % and more, except the
+installing animation's frames: their double-size set alone would take about
+460 KB of the skin archive (about 467 KB without them, against a budget of
+600 KiB), so on scaled displays the installer enlarges the 96-DPI frames. The script is deterministic:
 the same Pillow version writes the same bytes, so regenerating only changes
 files whose drawing code changed.
 
@@ -20,6 +25,9 @@ import sys
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 SUPERSAMPLE = 4
+# Size of the images being written against their 96-DPI size: 1 or 2. All
+# drawing code takes 96-DPI coordinates; the canvas and texts scale them.
+OUTPUT_SCALE = 1
 FONT_PATH = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 
 BLUE = "#1675FE"
@@ -55,6 +63,7 @@ class Canvas:
     """
 
     def __init__(self, width, height, ss=SUPERSAMPLE):
+        ss = max(ss, OUTPUT_SCALE)
         self.width, self.height, self.ss = width, height, ss
         self.size = (width * ss, height * ss)
         self.img = Image.new("RGBA", self.size, (0, 0, 0, 0))
@@ -160,12 +169,14 @@ class Canvas:
         return Image.merge("RGBA", [t.point([ramp[i][c] for i in range(256)]) for c in range(4)])
 
     def result(self):
-        return self.img.resize((self.width, self.height), Image.LANCZOS)
+        size = (self.width * OUTPUT_SCALE, self.height * OUTPUT_SCALE)
+        return self.img if self.img.size == size else self.img.resize(size, Image.LANCZOS)
 
 
 def crisp_text(img, xy, text, size, color, anchor="mm"):
     """Text rendered at the final size (hinted, sharp) onto a finished image."""
-    font = ImageFont.truetype(FONT_PATH, size)
+    font = ImageFont.truetype(FONT_PATH, size * OUTPUT_SCALE)
+    xy = (xy[0] * OUTPUT_SCALE, xy[1] * OUTPUT_SCALE)
     mask = Image.new("L", img.size, 0)
     ImageDraw.Draw(mask).text(xy, text, font=font, fill=255, anchor=anchor)
     c = rgba(color)
@@ -260,7 +271,7 @@ def background():
     w, h = 600, 400
     c = Canvas(w, h, ss=1)  # Soft shapes only: no supersampling needed.
     c.img = Image.new("RGBA", c.size, rgba("#FFFFFF"))
-    c.shape(c.linear("#EAF2FF", "#FFFFFF", 0, 0, 0, 230), lambda d: d.rectangle((0, 0, w, h), fill=255))
+    c.shape(c.linear("#EAF2FF", "#FFFFFF", 0, 0, 0, 230), lambda d: d.rectangle((0, 0) + c.size, fill=255))
     c.circle(560, -30, 190, BLUE, opacity=0.10, blur=40)
     c.circle(470, 60, 90, "#5AC8FA", opacity=0.08, blur=30)
     c.circle(-40, 430, 170, BLUE, opacity=0.06, blur=40)
@@ -270,7 +281,8 @@ def background():
                for x in range(240, 601, 6)]
         c.stroke(pts, 1.2, BLUE, opacity=opacity)
     img = c.result()
-    ImageDraw.Draw(img).rectangle((0, 0, w - 1, h - 1), outline=rgba("#DCE3EE"))
+    ImageDraw.Draw(img).rectangle((0, 0, img.width - 1, img.height - 1), outline=rgba("#DCE3EE"),
+                                  width=OUTPUT_SCALE)
     return img
 
 
@@ -398,6 +410,7 @@ def finished_mark():
 # ----------------------------------------------------------------------------
 
 FRAMES = 60
+ANIMATION_FOLDER = "res/mainWnd/installBtnAnimate/"
 SPINE_X = 100.0
 BOOK_SCALE = 1.18  # The book is drawn in a 100-pixel design box around (100, 108).
 
@@ -529,20 +542,31 @@ def images():
     out.append(("res/mainWnd/installPrg2.png", progress_fill))
     out.append(("res/mainWnd/finished.png", finished_mark))
     for i in range(FRAMES):
-        out.append((f"res/mainWnd/installBtnAnimate/{i:03d}.png", lambda i=i: animation_frame(i)))
+        out.append((f"{ANIMATION_FOLDER}{i:03d}.png", lambda i=i: animation_frame(i)))
     return out
 
 
+def double_size_name(rel):
+    stem, ext = os.path.splitext(rel)
+    return stem + "@2x" + ext
+
+
 def main():
+    global OUTPUT_SCALE
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "ui", "skin")
     rows = []
-    for rel, build in images():
-        img = build()
-        path = os.path.join(out_dir, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        img.save(path, "PNG", optimize=True)
-        rows.append((rel, img.size, os.path.getsize(path)))
+    for OUTPUT_SCALE in (1, 2):
+        for rel, build in images():
+            if OUTPUT_SCALE == 2:
+                if rel.startswith(ANIMATION_FOLDER):
+                    continue
+                rel = double_size_name(rel)
+            img = build()
+            path = os.path.join(out_dir, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            img.save(path, "PNG", optimize=True)
+            rows.append((rel, img.size, os.path.getsize(path)))
     width = max(len(r[0]) for r in rows)
     print(f"{'file':<{width}}  {'pixels':>9}  {'bytes':>7}")
     for rel, (w, h), nbytes in rows:
