@@ -1,11 +1,28 @@
 #!/usr/bin/env bash
 # Sets up everything on a fresh machine (Debian packages, the source-built
-# libraries), builds both targets and runs every test under wine64.
+# libraries, the 32-bit Wine loader), builds both targets and runs every test:
+# the x86_64 build's under wine64, the i686 build's under the 32-bit loader.
 # Arguments go to ctest, e.g. ./test.sh -R platform_dependencies_tests
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 build="${BUILD_ROOT:-$root/build}"
 
 "$root/tools/setup/all.sh"
+status=0
 "$root/tools/wine/with-session.sh" "$build/x86_64/wineprefix" \
-  ctest --test-dir "$build/x86_64" --output-on-failure -j "$(nproc)" "$@"
+  ctest --test-dir "$build/x86_64" --output-on-failure -j "$(nproc)" "$@" || status=$?
+
+# The i686 deliverable under the 32-bit loader (with TOVREL_I686_RUNS=1 until
+# its run is shown to pass here): a session of its own prefix (its start alone
+# costs minutes of emulation), only when some of its tests are chosen and the
+# loader can run; otherwise they report themselves skipped.
+i686=("$build/i686" --output-on-failure "$@")
+if [ "${TOVREL_I686_RUNS:-0}" = 1 ] && ctest --test-dir "${i686[@]}" -N | grep -q '^ *Test *#'; then
+  if "$root/tools/wine/wine32-status.sh" >/dev/null; then
+    TOVREL_WINE_ARCH=win32 "$root/tools/wine/with-session.sh" "$build/i686/wineprefix" \
+      ctest --test-dir "${i686[@]}" || status=$?
+  else
+    ctest --test-dir "${i686[@]}" || status=$?
+  fi
+fi
+exit $status

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds both targets from the same sources:
-#   build/i686    the 32-bit deliverable (not run here)
+#   build/i686    the 32-bit deliverable, run under qemu's emulation (tests/i686)
 #   build/x86_64  the test build, with the tests (run under wine64)
 # Warnings are errors. Assumes tools/setup/*.sh have run.
 set -euo pipefail
@@ -16,8 +16,12 @@ configure() { # arch dir extra-args...
     -DTOVREL_WERROR=ON "$@" >/dev/null
 }
 
+# The i686 build also has the runs of the deliverable under the 32-bit
+# emulation (tests/i686); TOVREL_I686_TEST_FOLDERS adds layers' tests to it,
+# for example "i686;download;install;collect;tracking".
 echo "[build] i686 (deliverable)"
-configure i686 "$build/i686"
+configure i686 "$build/i686" -DTOVREL_BUILD_TESTS=ON \
+  -DTOVREL_TEST_FOLDERS="${TOVREL_I686_TEST_FOLDERS:-i686}"
 cmake --build "$build/i686"
 
 echo "[build] x86_64 (tests)"

@@ -184,6 +184,14 @@ std::wstring InTarget(const std::wstring& target, const std::string& name) {
   return (target.empty() ? std::wstring(L".") : target) + L"\\" + Widen(name);
 }
 
+// Ends the way a crash does on Windows, with the exception code; Wine would
+// start its debugger instead. A filter is WINAPI: in a 32-bit process a
+// lambda's default convention would unbalance the stack on return.
+LONG WINAPI EndWithExceptionCode(EXCEPTION_POINTERS* exception) {
+  TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
 }  // namespace
 
 int main() {
@@ -237,12 +245,7 @@ int main() {
     } else if (verb == "exit") {
       return std::atoi(rest.c_str());
     } else if (verb == "crash") {
-      // Ends the way a crash does on Windows, with the exception code; Wine
-      // would start its debugger instead.
-      SetUnhandledExceptionFilter([](EXCEPTION_POINTERS* exception) -> LONG {
-        TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
-        return EXCEPTION_CONTINUE_SEARCH;
-      });
+      SetUnhandledExceptionFilter(&EndWithExceptionCode);
       *static_cast<volatile int*>(nullptr) = 1;
     }
   }

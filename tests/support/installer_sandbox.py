@@ -75,8 +75,10 @@ class InstallerSandbox:
             os.remove(self._drive)
         os.symlink(self.d_root, self._drive)
         port_file = os.path.join(self.scratch, "port")
+        # Stopped in __exit__; a run under the 32-bit emulation may leave it
+        # without a request for many minutes, longer than its default idle end.
         self._server = subprocess.Popen([sys.executable, os.path.join(self.source, "tests/servers/download_server.py"),
-                                         "--port-file", port_file, "--host", self._host])
+                                         "--port-file", port_file, "--host", self._host, "--idle-timeout", "3600"])
         while not os.path.exists(port_file) or not open(port_file).read().strip():
             time.sleep(0.1)
         self.base = "http://%s:%d" % (self._host, int(open(port_file).read().strip()))

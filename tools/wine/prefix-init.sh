@@ -11,13 +11,52 @@ exec 9>"$WINEPREFIX.lock"
 flock 9
 [ -f "$WINEPREFIX/.tovrel-ready" ] && exit 0
 
-echo "[wine] creating prefix $WINEPREFIX" >&2
 rm -rf "$WINEPREFIX"
-"$WINE64" wineboot -i >/dev/null 2>&1 || { echo "[wine] wineboot failed" >&2; exit 1; }
-key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
-for face in "微软雅黑" "Microsoft YaHei"; do
-  "$WINE64" reg add "$key" /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1 \
-    || { echo "[wine] could not add font substitute for $face" >&2; exit 1; }
-done
+# Making a 32-bit prefix costs minutes of emulation, so a finished one is kept
+# outside the checkout, keyed by the 32-bit Wine's version, and copied for
+# the next (a prefix holds no absolute path of its own).
+template=
+if [ "$TOVREL_WINE_ARCH" = win32 ]; then
+  version="$(dpkg-query -W -f='${Version}' wine32:i386 2>/dev/null | tr -c 'A-Za-z0-9.+\n-' _)"
+  template="${XDG_CACHE_HOME:-$HOME/.cache}/tovrel-installer/wine-prefix-win32-${version:-unknown}"
+  if [ -f "$template/.tovrel-ready" ]; then
+    echo "[wine] copying prefix $WINEPREFIX from $template" >&2
+    cp -a "$template" "$WINEPREFIX"
+    exit 0
+  fi
+fi
+echo "[wine] creating prefix $WINEPREFIX" >&2
+# With the 32-bit loader installed (tools/setup/install-wine32.sh), wineboot
+# of a 64-bit prefix also sets up its 32-bit half, running 32-bit programs
+# under the emulation for about five minutes. Nothing here runs 32-bit
+# programs in a 64-bit prefix, so where a private mount namespace can be had
+# (root), wineboot sees no 32-bit loader and makes the prefix in seconds, as
+# before.
+boot=("$WINE" wineboot -i)
+if [ "$TOVREL_WINE_ARCH" = win64 ] && [ -e /usr/lib/wine/wine ] && unshare -m true 2>/dev/null; then
+  boot=(unshare -m --propagation private sh -c 'mount --bind /dev/null /usr/lib/wine/wine && exec "$@"' sh "${boot[@]}")
+fi
+"${boot[@]}" >"$WINEPREFIX.init-log" 2>&1 \
+  || { echo "[wine] wineboot failed:" >&2; tail -20 "$WINEPREFIX.init-log" >&2; exit 1; }
+# One program for both substitutes: under the 32-bit emulation every Wine
+# process start costs most of a minute.
+subst="$WINEPREFIX/font-substitutes.reg"
+{
+  printf '\xff\xfe'
+  {
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+  printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\r\n'
+  for face in "微软雅黑" "Microsoft YaHei"; do printf '"%s"="WenQuanYi Micro Hei"\r\n' "$face"; done
+  } | iconv -f UTF-8 -t UTF-16LE
+} >"$subst"
+"$WINE" regedit /S "Z:${subst//\//\\}" >/dev/null 2>&1 </dev/null \
+  || { echo "[wine] could not add the font substitutes" >&2; exit 1; }
+rm -f "$subst"
 "$WINESERVER" -w
+echo "$TOVREL_WINE_ARCH" >"$WINEPREFIX/.tovrel-arch"
 touch "$WINEPREFIX/.tovrel-ready"
+if [ -n "$template" ]; then
+  rm -rf "$template.tmp" && mkdir -p "$(dirname "$template")" \
+    && cp -a "$WINEPREFIX" "$template.tmp" && rm -rf "$template" && mv "$template.tmp" "$template" \
+    || echo "[wine] could not keep the prefix as $template" >&2
+fi

@@ -54,7 +54,7 @@ case "$cmd" in
     # (services.exe, explorer.exe, ...), which inherit its standard streams and
     # live as long as the server. Start them here, detached from the caller's
     # pipes, or CTest would wait for those pipes to close until it times out.
-    "$WINE64" cmd /c exit </dev/null >/dev/null 2>&1 || true
+    "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
     ;;
   stop)
     "$WINESERVER" -k 2>/dev/null || true

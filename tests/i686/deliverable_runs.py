@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""The 32-bit deliverable, run for real by the 32-bit Wine loader.
+
+Each Wine process start costs most of a minute under qemu's user-mode
+emulation, so one run of this script does everything, with as few processes
+as it can:
+
+1. Start-up: the installer (the build's i686 executable, a copy of its own
+   beside a settings file, see InstallerSandbox) shows its main window.
+2. While that copy runs, a second copy ends with -1 and shows nothing.
+3. A click-through with real mouse input: "自定义安装", the folder
+   D:\\Apps, "立即安装"; the fake package (built for i686) installs from the
+   loopback download server; the finished page's close button ends the
+   installer with 0. Screenshots of every page land in --shots.
+4. A silent installation ("/S") into a folder with spaces ends with 0, writes
+   its log file and records the installation.
+
+Drive D: is a scratch folder mapped into the 32-bit prefix for the run.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "support"))
+sys.path.insert(0, os.path.join(here, "..", "ui"))
+from click_through import MAIN  # noqa: E402  (the main window's control positions)
+from desktop import TITLE, click, find_window, screenshot, wait_exit, wait_until, xdotool  # noqa: E402
+from installer_sandbox import InstallerSandbox, check, report  # noqa: E402
+
+# Under the emulation a process needs about 50 s to start, more while the
+# machine is busy.
+START = 400
+ANOTHER_COPY = 255  # -1 as the host sees it
+
+
+def read_log(path):
+    if not os.path.exists(path):
+        return ""
+    with open(path, "rb") as log:
+        return log.read().decode("utf-8", errors="replace")
+
+
+def click_through(sandbox, shots, url):
+    """Steps 1 to 3; the installer and its second copy overlap."""
+    log = os.path.join(sandbox.d_root, "interactive.log")
+    installer = subprocess.Popen(sandbox.run + [sandbox.exe_windows, url, "-log=D:\\interactive.log"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    window = find_window(TITLE, START)
+    check(window is not None, "the i686 installer starts and shows its main window")
+    if window is None:
+        installer.kill()
+        installer.wait()
+        return
+    time.sleep(3.0)
+    screenshot(window, os.path.join(shots, "page0-welcome.png"))
+
+    second = subprocess.Popen(sandbox.run + [sandbox.exe_windows, url], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    click(window, MAIN["customeBtn"])
+    time.sleep(2.0)
+    screenshot(window, os.path.join(shots, "page1-custom.png"))
+    click(window, MAIN["installDirEdit"])
+    xdotool("key", "End")
+    xdotool("key", "shift+Home")
+    xdotool("key", "BackSpace")
+    xdotool("type", "--delay", "60", "D:\\Apps")
+    time.sleep(1.0)
+    click(window, MAIN["customeInstallBtn"])
+    time.sleep(3.0)
+    screenshot(window, os.path.join(shots, "page2-installing.png"))
+
+    product = os.path.join(sandbox.d_root, "Apps", "TovrelRezuvOvozuzave")
+    installed = wait_until(lambda: os.path.isfile(os.path.join(product, "set.ini")), START, 1.0)
+    check(installed, "the click-through installs into D:\\Apps\\TovrelRezuvOvozuzave (set.ini written)")
+    check(os.path.isfile(os.path.join(product, "TovrelRezuvOvozuzave.exe")), "the i686 fake package installed into it")
+    time.sleep(5.0)
+    screenshot(window, os.path.join(shots, "page3-finished.png"))
+
+    check(wait_exit(second, START), "the second copy ends by itself")
+    check(second.poll() == ANOTHER_COPY, "the second copy ends with -1 while the first runs (got %s)" % second.poll())
+    check(find_window(TITLE, 1.0) == window, "the second copy shows no window of its own")
+    check(installer.poll() is None, "the first copy is still running after the second ended")
+
+    click(window, MAIN["closebtn"])
+    check(wait_exit(installer, 120), "closebtn on the finished page ends the installer")
+    check(installer.poll() == 0, "the interactive installer exits with 0 (got %s)" % installer.poll())
+    text = read_log(log)
+    check("exit code 0" in text, "its log file ends with exit code 0")
+
+
+def silent_install(sandbox, url):
+    """Step 4: the record it leaves is the last one, read once."""
+    arguments = ["/S", url, "-log=D:\\silent.log", "/D=D:\\Silent", "Dir\\Tovrel"]
+    process = subprocess.Popen(sandbox.run + [sandbox.exe_windows] + arguments,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        code = process.wait(START * 2)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        code = process.wait()
+    check(code == 0, "the silent i686 installation ends with 0 (got %s)" % code)
+    product = os.path.join(sandbox.d_root, "Silent Dir", "Tovrel")
+    check(os.path.isfile(os.path.join(product, "set.ini")), "it writes set.ini in D:\\Silent Dir\\Tovrel")
+    text = read_log(os.path.join(sandbox.d_root, "silent.log"))
+    check("installing into \"D:\\Silent Dir\\Tovrel\"" in text, "its log file names the folder")
+    check("exit code 0" in text, "its log file ends with exit code 0")
+    recorded = sandbox.record()
+    check(recorded == "D:\\Silent Dir\\Tovrel", "the installation is recorded (got %r)" % recorded)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for option in ("--source", "--prefix", "--exe", "--fake-package", "--shots"):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+
+    status = subprocess.run([os.path.join(args.source, "tools", "wine", "wine32-status.sh")],
+                            capture_output=True, text=True)
+    if status.returncode != 0:
+        print("i686 runs skipped: " + status.stdout.strip(), flush=True)
+        return 1
+    os.makedirs(args.shots, exist_ok=True)
+    started = time.time()
+    with InstallerSandbox(args.source, args.prefix, args.exe, "i686") as sandbox:
+        sandbox.configure(file=os.path.abspath(args.fake_package))
+        url = "-downloadurl=" + sandbox.base + "/software/340"
+        click_through(sandbox, args.shots, url)
+        silent_install(sandbox, url)
+    print("i686 runs took %d s; screenshots in %s" % (time.time() - started, args.shots), flush=True)
+    return report()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

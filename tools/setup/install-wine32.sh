@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Makes the 32-bit deliverable runnable here: this kernel refuses 32-bit Linux
+# programs, so Debian's 32-bit Wine loader runs under qemu's user-mode
+# emulation, registered for i386 ELF files through binfmt_misc.
+#
+# Idempotent. Never fails the run: when a step cannot be done (no root, no
+# binfmt_misc, packages not to be had) the reason is written to the status
+# file and the i686 run tests report themselves skipped with it; everything
+# else goes on as before. On success the status file says "ready".
+#   install-wine32.sh [STATUS_FILE]
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+status_file="${1:-$("$here/../wine/wine32-status.sh" --path)}"
+mkdir -p "$(dirname "$status_file")"
+
+log() { printf '[setup] wine32: %s\n' "$*"; }
+unavailable() {
+  log "not available: $*"
+  printf '%s\n' "$*" >"$status_file"
+  exit 0
+}
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"
+  elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then sudo "$@"
+  else return 1; fi
+}
+
+binfmt=/proc/sys/fs/binfmt_misc
+# Debian's qemu-user-static does not register i386 on an x86_64 host. The
+# mask accepts ET_EXEC and ET_DYN; "F" opens the interpreter now, so the
+# registration keeps working inside containers and chroots.
+i386_rule=':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F'
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+if [ ! -f "$binfmt/register" ]; then
+  as_root mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null \
+    || unavailable "binfmt_misc is not mounted and could not be mounted (needs root and a kernel that allows it)"
+  log "mounted binfmt_misc"
+fi
+
+if ! installed qemu-user-static || ! installed binfmt-support; then
+  log "installing qemu-user-static binfmt-support"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    qemu-user-static binfmt-support >/dev/null \
+    || unavailable "qemu-user-static and binfmt-support could not be installed"
+fi
+
+if [ ! -f "$binfmt/qemu-i386" ]; then
+  printf '%s' "$i386_rule" | as_root tee "$binfmt/register" >/dev/null \
+    || unavailable "qemu-i386 could not be registered with binfmt_misc"
+  log "registered qemu-i386"
+fi
+grep -qx enabled "$binfmt/qemu-i386" 2>/dev/null \
+  || unavailable "the binfmt_misc entry qemu-i386 is disabled"
+
+if ! installed wine32:i386; then
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    as_root dpkg --add-architecture i386 || unavailable "dpkg could not add the i386 architecture"
+    log "added the i386 architecture"
+  fi
+  log "installing wine32:i386 (apt-get update first)"
+  as_root apt-get update -q >/dev/null || unavailable "apt-get update failed after adding i386"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    wine32:i386 >/dev/null \
+    || unavailable "wine32:i386 could not be installed"
+fi
+
+# The proof: the 32-bit loader itself, an i386 program, runs.
+/usr/lib/wine/wine --version >/dev/null 2>&1 \
+  || unavailable "the 32-bit Wine loader /usr/lib/wine/wine does not run under the emulation"
+printf 'ready\n' >"$status_file"
+log "ready ($(/usr/lib/wine/wine --version 2>/dev/null), under qemu-i386)"
