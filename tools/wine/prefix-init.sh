@@ -9,20 +9,29 @@ source "$(dirname "$0")/env.sh"
 mkdir -p "$(dirname "$WINEPREFIX")"
 exec 9>"$WINEPREFIX.lock"
 flock 9
-[ -f "$WINEPREFIX/.tovrel-ready" ] && exit 0
-
-rm -rf "$WINEPREFIX"
-# Making a 32-bit prefix costs minutes of emulation, so a finished one is kept
-# outside the checkout, keyed by the 32-bit Wine's version, and copied for
-# the next (a prefix holds no absolute path of its own).
-template=
+# A 32-bit prefix's stamp holds the version of the 32-bit Wine that made it:
+# a prefix of an older Wine is made again (a 64-bit stamp stays empty).
+version=
 if [ "$TOVREL_WINE_ARCH" = win32 ]; then
   version="$(dpkg-query -W -f='${Version}' wine32:i386 2>/dev/null | tr -c 'A-Za-z0-9.+\n-' _)"
-  template="${XDG_CACHE_HOME:-$HOME/.cache}/tovrel-installer/wine-prefix-win32-${version:-unknown}"
-  if [ -f "$template/.tovrel-ready" ]; then
+  version="${version:-unknown}"
+fi
+ready() { [ -f "$1/.tovrel-ready" ] && [ "$(cat "$1/.tovrel-ready")" = "$version" ]; }
+ready "$WINEPREFIX" && exit 0
+
+rm -rf "$WINEPREFIX" "$WINEPREFIX.tmp"
+# Making a 32-bit prefix costs minutes of emulation, so a finished one is kept
+# outside the checkout, keyed by the 32-bit Wine's version, and copied for
+# the next (a prefix holds no absolute path of its own). Copies go through a
+# temporary name, so an interrupted one is never taken for a finished prefix.
+template=
+if [ "$TOVREL_WINE_ARCH" = win32 ]; then
+  template="${XDG_CACHE_HOME:-$HOME/.cache}/tovrel-installer/wine-prefix-win32-$version"
+  if ready "$template"; then
     echo "[wine] copying prefix $WINEPREFIX from $template" >&2
-    cp -a "$template" "$WINEPREFIX"
-    exit 0
+    cp -a "$template" "$WINEPREFIX.tmp" && mv "$WINEPREFIX.tmp" "$WINEPREFIX" && exit 0
+    echo "[wine] could not copy $template; making the prefix" >&2
+    rm -rf "$WINEPREFIX" "$WINEPREFIX.tmp"
   fi
 fi
 echo "[wine] creating prefix $WINEPREFIX" >&2
@@ -54,7 +63,7 @@ subst="$WINEPREFIX/font-substitutes.reg"
 rm -f "$subst"
 "$WINESERVER" -w
 echo "$TOVREL_WINE_ARCH" >"$WINEPREFIX/.tovrel-arch"
-touch "$WINEPREFIX/.tovrel-ready"
+printf '%s' "$version" >"$WINEPREFIX/.tovrel-ready"
 if [ -n "$template" ]; then
   rm -rf "$template.tmp" && mkdir -p "$(dirname "$template")" \
     && cp -a "$WINEPREFIX" "$template.tmp" && rm -rf "$template" && mv "$template.tmp" "$template" \
