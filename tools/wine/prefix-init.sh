@@ -45,7 +45,11 @@ boot=("$WINE" wineboot -i)
 if [ "$TOVREL_WINE_ARCH" = win64 ] && [ -e /usr/lib/wine/wine ] && unshare -m true 2>/dev/null; then
   boot=(unshare -m --propagation private sh -c 'mount --bind /dev/null /usr/lib/wine/wine && exec "$@"' sh "${boot[@]}")
 fi
+# Under the emulation on a busy machine the first program may give up waiting
+# for the prefix's set-up ("could not load kernel32.dll") while the set-up
+# goes on: wait for it to end, then ask once more.
 "${boot[@]}" >"$WINEPREFIX.init-log" 2>&1 \
+  || { "$WINESERVER" -w; "${boot[@]}" >>"$WINEPREFIX.init-log" 2>&1; } \
   || { echo "[wine] wineboot failed:" >&2; tail -20 "$WINEPREFIX.init-log" >&2; exit 1; }
 # One program for both substitutes: under the 32-bit emulation every Wine
 # process start costs most of a minute.
