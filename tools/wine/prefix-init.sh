@@ -13,7 +13,7 @@ flock 9
 # a prefix of an older Wine is made again (a 64-bit stamp stays empty).
 version=
 if [ "$TOVREL_WINE_ARCH" = win32 ]; then
-  version="$(dpkg-query -W -f='${Version}' wine32:i386 2>/dev/null | tr -c 'A-Za-z0-9.+\n-' _)"
+  version="$(dpkg-query -W -f='${Version}' wine32:i386 2>/dev/null | tr -c 'A-Za-z0-9.+\n-' _ || true)"
   version="${version:-unknown}"
 fi
 ready() { [ -f "$1/.tovrel-ready" ] && [ "$(cat "$1/.tovrel-ready")" = "$version" ]; }
