@@ -9,6 +9,7 @@
 #include "app/tracking_reports.h"
 #include "base/debug_log.h"
 #include "base/named_mutex.h"
+#include "base/process_clock.h"
 #include "base/product_identity.h"
 #include "base/text_convert.h"
 #include "settings/installer_config.h"
@@ -33,8 +34,10 @@ void ApplyProxyOverride() {
 
 int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   HardenDllSearchPath();
+  const int64_t hardenedMs = MillisecondsSinceProcessStart();
   const UnattendedOptions unattended = ParseUnattendedOptions(::GetCommandLineW());
   if (!unattended.LogPath.empty()) SetDebugLogFile(unattended.LogPath);
+  LogStartupStep(L"RunInstaller", L"library search hardened", hardenedMs);
   if (!unattended.Error.empty()) {
     LOG_LINE(L"RunInstaller", L"bad command line: %s\r\n", unattended.Error.c_str());
     // Before anything is shown, locked or sent: a deployment tool gets the
@@ -51,6 +54,8 @@ int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
     TrackTaskEvent(L"libcurl初始化失败", L"", 0.0f, {{L"AB", L"IN"}});
   }
 
+  LogStartupStep(L"RunInstaller", L"HTTP library ready");
+
   Utils::NamedMutex singleInstance(Product::kSingleInstanceName);
   singleInstance.Acquire();
   if (!singleInstance.IsHeld()) return App::kExitAlreadyRunning;
@@ -62,7 +67,9 @@ int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   ApplyEarlyCommandLine();
   ApplyProxyOverride();
   if (InstallerConfig.IsEnableAppBeacon) StartTracking();
+  LogStartupStep(L"RunInstaller", L"tracking started");
   ApplyCommandLine();
+  LogStartupStep(L"RunInstaller", L"command line applied");
 
   int exitCode = App::kExitOk;
   std::unique_ptr<MainWindowStep> mainWindow;
