@@ -33,10 +33,12 @@ void ApplyProxyOverride() {
 }  // namespace
 
 int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
+  const int64_t enteredMs = MillisecondsSinceProcessStart();
   HardenDllSearchPath();
   const int64_t hardenedMs = MillisecondsSinceProcessStart();
   const UnattendedOptions unattended = ParseUnattendedOptions(::GetCommandLineW());
   if (!unattended.LogPath.empty()) SetDebugLogFile(unattended.LogPath);
+  LogStartupStep(L"RunInstaller", L"entry point reached", enteredMs);
   LogStartupStep(L"RunInstaller", L"library search hardened", hardenedMs);
   if (!unattended.Error.empty()) {
     LOG_LINE(L"RunInstaller", L"bad command line: %s\r\n", unattended.Error.c_str());
