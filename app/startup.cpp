@@ -38,8 +38,6 @@ int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   const int64_t hardenedMs = MillisecondsSinceProcessStart();
   const UnattendedOptions unattended = ParseUnattendedOptions(::GetCommandLineW());
   if (!unattended.LogPath.empty()) SetDebugLogFile(unattended.LogPath);
-  LogStartupStep(L"RunInstaller", L"entry point reached", enteredMs);
-  LogStartupStep(L"RunInstaller", L"library search hardened", hardenedMs);
   if (!unattended.Error.empty()) {
     LOG_LINE(L"RunInstaller", L"bad command line: %s\r\n", unattended.Error.c_str());
     // Before anything is shown, locked or sent: a deployment tool gets the
@@ -56,12 +54,17 @@ int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
     TrackTaskEvent(L"libcurl初始化失败", L"", 0.0f, {{L"AB", L"IN"}});
   }
 
-  LogStartupStep(L"RunInstaller", L"HTTP library ready");
+  const int64_t curlMs = MillisecondsSinceProcessStart();
 
   Utils::NamedMutex singleInstance(Product::kSingleInstanceName);
   singleInstance.Acquire();
   if (!singleInstance.IsHeld()) return App::kExitAlreadyRunning;
   LOG_LINE(L"RunInstaller", L"%s\r\n", LibraryVersions().c_str());
+  // The earlier steps' times, written once this copy holds the lock: the
+  // library versions stay the first line of a run.
+  LogStartupStep(L"RunInstaller", L"entry point reached", enteredMs);
+  LogStartupStep(L"RunInstaller", L"library search hardened", hardenedMs);
+  LogStartupStep(L"RunInstaller", L"HTTP library ready", curlMs);
 
   // Decided before the command line: the tracker starts with the profile's
   // and the settings file's values only, except for the endpoint, which the
