@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/startup.h"
+#include "base/process_clock.h"
 #include "ui/drop_shadow.h"
 #include "ui/main_wnd.h"
 #include "ui/main_wnd_constants.h"
@@ -40,7 +41,9 @@ class MainWindowRun : public MainWindowStep {
     SkinUI::UseEmbeddedSkinArchive();
     CDropShadow::RegisterShadowClass(instance);
     m_Window = std::make_unique<CMainWnd>();
+    LogStartupStep(L"MainWindowRun", L"window class ready");
     if (!m_Window->Create(nullptr, MainWndNames::kTitle, kMainWindowStyle, 0)) return;
+    LogStartupStep(L"MainWindowRun", L"window created");
     m_Window->CenterWindow();
     m_Window->ShowModal();
   }

@@ -9,6 +9,7 @@
 #include "app/tracking_reports.h"
 #include "base/debug_log.h"
 #include "base/named_mutex.h"
+#include "base/process_clock.h"
 #include "base/product_identity.h"
 #include "base/text_convert.h"
 #include "settings/installer_config.h"
@@ -32,7 +33,9 @@ void ApplyProxyOverride() {
 }  // namespace
 
 int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
+  const int64_t enteredMs = MillisecondsSinceProcessStart();
   HardenDllSearchPath();
+  const int64_t hardenedMs = MillisecondsSinceProcessStart();
   const UnattendedOptions unattended = ParseUnattendedOptions(::GetCommandLineW());
   if (!unattended.LogPath.empty()) SetDebugLogFile(unattended.LogPath);
   if (!unattended.Error.empty()) {
@@ -51,10 +54,17 @@ int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
     TrackTaskEvent(L"libcurl初始化失败", L"", 0.0f, {{L"AB", L"IN"}});
   }
 
+  const int64_t curlMs = MillisecondsSinceProcessStart();
+
   Utils::NamedMutex singleInstance(Product::kSingleInstanceName);
   singleInstance.Acquire();
   if (!singleInstance.IsHeld()) return App::kExitAlreadyRunning;
   LOG_LINE(L"RunInstaller", L"%s\r\n", LibraryVersions().c_str());
+  // The earlier steps' times, written once this copy holds the lock: the
+  // library versions stay the first line of a run.
+  LogStartupStep(L"RunInstaller", L"entry point reached", enteredMs);
+  LogStartupStep(L"RunInstaller", L"library search hardened", hardenedMs);
+  LogStartupStep(L"RunInstaller", L"HTTP library ready", curlMs);
 
   // Decided before the command line: the tracker starts with the profile's
   // and the settings file's values only, except for the endpoint, which the
@@ -62,7 +72,9 @@ int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   ApplyEarlyCommandLine();
   ApplyProxyOverride();
   if (InstallerConfig.IsEnableAppBeacon) StartTracking();
+  LogStartupStep(L"RunInstaller", L"tracking started");
   ApplyCommandLine();
+  LogStartupStep(L"RunInstaller", L"command line applied");
 
   int exitCode = App::kExitOk;
   std::unique_ptr<MainWindowStep> mainWindow;

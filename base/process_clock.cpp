@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/debug_log.h"
+
 namespace {
 
 int64_t Ticks(const FILETIME& time) {
@@ -15,4 +17,9 @@ int64_t MillisecondsSinceProcessStart() {
   if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
   ::GetSystemTimeAsFileTime(&now);
   return (Ticks(now) - Ticks(created)) / 10000;
+}
+
+void LogStartupStep(const wchar_t* tag, const wchar_t* step, int64_t atMs) {
+  if (atMs < 0) atMs = MillisecondsSinceProcessStart();
+  LOG_LINE(tag, L"%s at %I64d ms after the process started\r\n", step, static_cast<long long>(atMs));
 }

@@ -15,6 +15,7 @@
 #include "ui/main_wnd_constants.h"
 #include "ui/message_box_wnd.h"
 #include "ui/sequence_controls.h"
+#include "ui/skin_archive_factory.h"
 #include "uiframework/button.h"
 #include "uiframework/check_box.h"
 #include "uiframework/combo.h"
@@ -458,6 +459,8 @@ LRESULT CMainWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         m_FirstPaintLogged = true;
         LOG_LINE(L"CMainWnd::HandleMessage", L"first paint %I64d ms after the process started\r\n",
                  static_cast<long long>(MillisecondsSinceProcessStart()));
+        // The animation's frames are decoded while the user reads the page.
+        SkinUI::UnpackSkinRestInBackground();
         return painted;
       }
       break;

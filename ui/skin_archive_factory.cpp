@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/process_clock.h"
 #include "ui/skin_archive.h"
 
 namespace SkinUI {
@@ -23,6 +24,7 @@ ArchiveFactory MakeSkinArchiveFactory(std::function<std::string()> loadBytes) {
       state->Loaded = true;
       const std::string bytes = state->Load ? state->Load() : std::string();
       state->Archive = SkinArchive::Open(bytes.data(), bytes.size());
+      LogStartupStep(L"SkinArchive", L"skin archive opened");
     }
     return state->Archive;
   };
@@ -30,6 +32,14 @@ ArchiveFactory MakeSkinArchiveFactory(std::function<std::string()> loadBytes) {
 
 void UseEmbeddedSkinArchive() {
   SetArchiveFactory(MakeSkinArchiveFactory([] { return LoadSkinResource(::GetModuleHandleW(nullptr)); }));
+}
+
+}  // namespace SkinUI
+
+namespace SkinUI {
+
+void UnpackSkinRestInBackground() {
+  if (auto* skin = dynamic_cast<SkinArchive*>(GetResourceArchive().get())) skin->UnpackRestInBackground();
 }
 
 }  // namespace SkinUI

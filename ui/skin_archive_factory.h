@@ -24,3 +24,12 @@ ArchiveFactory MakeSkinArchiveFactory(std::function<std::string()> loadBytes);
 void UseEmbeddedSkinArchive();
 
 }  // namespace SkinUI
+
+namespace SkinUI {
+
+// Starts decoding the rest of the framework's skin archive (the blocks the
+// first page did not need) on the archive's worker thread; nothing when the
+// framework holds no skin archive. Called once the main window has painted.
+void UnpackSkinRestInBackground();
+
+}  // namespace SkinUI

@@ -21,6 +21,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
 from desktop import Wine, wait_until  # noqa: E402
 
 FIRST_PAINT = re.compile(r"first paint (\d+) ms after the process started")
+# The installer's start-up steps on the same clock ("... tracking started at
+# 41 ms after the process started"): where the time before the paint goes.
+STEP = re.compile(r">: ([a-zA-Z][a-zA-Z ]*?) at (\d+) ms after the process started")
 
 
 def reference_ms(wine, reference, image):
@@ -31,7 +34,16 @@ def reference_ms(wine, reference, image):
     return int(found.group(1))
 
 
-def installer_ms(wine, installer, folder):
+def step_times(text):
+    steps = {}
+    for line in text.splitlines():
+        found = STEP.search(line)
+        if found:
+            steps.setdefault(re.sub(r"\W+", "_", found.group(1).strip().lower()), int(found.group(2)))
+    return steps
+
+
+def installer_ms(wine, installer, folder, steps=None):
     log = os.path.join(folder, "installer.log")
     if os.path.exists(log):
         os.remove(log)
@@ -50,6 +62,10 @@ def installer_ms(wine, installer, folder):
         process.wait()
     if not found:
         raise SystemExit("the installer's main window was not painted (log: %s)" % log)
+    if steps is not None:
+        with open(log, encoding="utf-8", errors="replace") as f:
+            for name, ms in step_times(f.read()).items():
+                steps.setdefault(name, []).append(ms)
     return int(found.group(1))
 
 
@@ -62,17 +78,19 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
     wine = Wine(args.prefix)
-    ours, bare = [], []
+    ours, bare, steps = [], [], {}
     with tempfile.TemporaryDirectory(prefix="tovrel-startup.") as folder:
         # One start of each first: the prefix's caches warm up alike.
         reference_ms(wine, args.reference, args.image)
         installer_ms(wine, args.installer, folder)
         for _ in range(max(1, args.rounds)):
             bare.append(reference_ms(wine, args.reference, args.image))
-            ours.append(installer_ms(wine, args.installer, folder))
+            ours.append(installer_ms(wine, args.installer, folder, steps))
             time.sleep(0.5)
     print("startup_rounds=%d" % len(ours))
     print("startup_reference_ms=%d" % statistics.median(bare))
+    for name, values in sorted(steps.items(), key=lambda item: statistics.median(item[1])):
+        print("startup_step_%s_ms=%d" % (name, statistics.median(values)))
     print("startup_installer_ms=%d" % statistics.median(ours))
     print("ratio=%.3f" % (statistics.median(ours) / max(1, statistics.median(bare))))
 

@@ -111,6 +111,53 @@ TEST(SkinArchive, RefusesDamagedOrForeignBytes) {
   EXPECT_FALSE(SkinArchive::Open(nullptr, 0));
 }
 
+TEST(SkinArchive, DecodesTheAnimationBlockOnlyWhenAskedOrInTheBackground) {
+  const std::string bytes = ReadBytes(BuildPath("ui/skin.7z"));
+  const wchar_t* frame = L"res\\mainWnd\\installBtnAnimate\\031.png";
+  {
+    auto archive = SkinArchive::Open(bytes.data(), bytes.size());
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->UnpackedBlockCount(), 1u);
+    for (const wchar_t* firstPage : {L"MainWnd.xml", L"res\\mainWnd\\bg1.png", L"res\\mainWnd\\bg1@2x.png"})
+      EXPECT_NE(archive->Find(firstPage), nullptr) << static_cast<const void*>(firstPage);
+    EXPECT_EQ(archive->Find(L"res\\mainWnd\\installBtnAnimate\\999.png"), nullptr);
+    EXPECT_EQ(archive->UnpackedBlockCount(), 1u) << "the first page's files are in the first block";
+    // Decoded on first use: the fallback when the worker has not run.
+    const SkinUI::ByteBuffer* found = archive->Find(frame);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(archive->UnpackedBlockCount(), 2u);
+    EXPECT_EQ(archive->Find(frame), found);
+  }
+  {
+    auto archive = SkinArchive::Open(bytes.data(), bytes.size());
+    ASSERT_TRUE(archive);
+    archive->UnpackRestInBackground();
+    // The UI thread's look-ups go on while the worker decodes.
+    for (int i = 0; i < 60; ++i) {
+      wchar_t name[64];
+      swprintf(name, 64, L"res/mainWnd/installBtnAnimate/%.3d.png", i);
+      EXPECT_NE(archive->Find(name), nullptr) << i;
+      EXPECT_NE(archive->Find(L"mainWnd.xml"), nullptr);
+    }
+    EXPECT_EQ(archive->UnpackedBlockCount(), 2u);
+  }
+  {
+    // Damage in the animation's block costs the frames only: the window
+    // still builds and shows no frame rather than a half-decoded one.
+    // The packed blocks come in order, the animation's (about half of the
+    // archive) last, before the archive's own header.
+    std::string damaged = bytes;
+    damaged[damaged.size() * 3 / 4] ^= 0x40;
+    auto archive = SkinArchive::Open(damaged.data(), damaged.size());
+    ASSERT_TRUE(archive);
+    EXPECT_NE(archive->Find(L"MainWnd.xml"), nullptr);
+    archive->UnpackRestInBackground();
+    EXPECT_EQ(archive->Find(frame), nullptr);
+    EXPECT_EQ(archive->Find(L"res/mainWnd/installBtnAnimate/000.png"), nullptr);
+    EXPECT_EQ(archive->UnpackedBlockCount(), 1u);
+  }
+}
+
 TEST(SkinArchive, IsEmbeddedInTheInstaller) {
   const std::wstring exe = BuildPath("app/TovrelRezuvOvozuzaveSetup.exe");
   HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
@@ -166,7 +213,9 @@ TEST(SkinArchiveFactory, DecodesTheResourceOnceForTypeFourId147) {
 TEST(SkinArchiveFactory, MissingOrCorruptResourceLeavesTheWindowWithoutContent) {
   std::string corrupt = ReadBytes(BuildPath("ui/skin.7z"));
   ASSERT_FALSE(corrupt.empty());
-  corrupt[corrupt.size() / 2] ^= 0x10;
+  // In the first block, which carries the layouts (damage in the
+  // animation's block costs only the frames, above).
+  corrupt[corrupt.size() / 4] ^= 0x10;
   struct Case {
     const char* label;
     std::function<void()> install;

@@ -1,8 +1,13 @@
 #!/usr/bin/python3
-"""Packs the skin archive (7z, LZMA2, one solid block) and holds it to its size budget.
+"""Packs the skin archive (7z, LZMA2) and holds it to its size budget.
 
     pack-skin-archive.py --skin DIR --list FILE --stage DIR --output ARCHIVE
-                         --budget BYTES [--store GLOB ...]
+                         --budget BYTES [--store GLOB ...] [--later GLOB ...]
+
+Files matching a --later pattern go in a second solid block, packed after the
+first: the installer decodes the first block (layouts and the first page's
+images) before its first paint and the second one after it, so the first
+paint does not wait for the animation's frames.
 
 The files named in --list (paths relative to --skin) are copied to --stage and
 packed from there. PNG files matching a --store pattern are rewritten first as
@@ -63,6 +68,7 @@ def main():
     parser.add_argument("--output", required=True)
     parser.add_argument("--budget", type=int, required=True)
     parser.add_argument("--store", action="append", default=[])
+    parser.add_argument("--later", action="append", default=[])
     args = parser.parse_args()
 
     with open(args.list, encoding="utf-8") as listing:
@@ -79,9 +85,16 @@ def main():
 
     if os.path.exists(args.output):
         os.remove(args.output)
-    subprocess.run(["7zz", "a", "-bd", "-bso0", "-t7z", "-m0=lzma2", "-ms=on", "-mtm=off", "-mtc=off",
-                    "-mta=off", os.path.abspath(args.output), "@" + os.path.abspath(args.list)],
-                   cwd=args.stage, check=True)
+    later = [rel for rel in files if any(fnmatch.fnmatchcase(rel, p) for p in args.later)]
+    first = [rel for rel in files if rel not in later]
+    # Each run of 7zz adds its files as a solid block of their own.
+    for index, block in enumerate(b for b in (first, later) if b):
+        block_list = os.path.join(args.stage, "..", os.path.basename(args.stage) + ".block%d.txt" % index)
+        with open(block_list, "w", encoding="utf-8") as out:
+            out.write("\n".join(block) + "\n")
+        subprocess.run(["7zz", "a", "-bd", "-bso0", "-t7z", "-m0=lzma2", "-ms=on", "-mtm=off", "-mtc=off",
+                        "-mta=off", os.path.abspath(args.output), "@" + os.path.abspath(block_list)],
+                       cwd=args.stage, check=True)
     size = os.path.getsize(args.output)
     if size > args.budget:
         os.remove(args.output)
