@@ -9,7 +9,7 @@
 
 namespace SkinUI {
 
-// Draws for a window at dpi: the spec's dest, source and corner are in
+// Draws for a window at dpi: the image description's dest, source and corner are in
 // 96-DPI pixels and scaled, and the image is the cache's one for that DPI.
 // Returns false when the image could not be loaded.
 bool DrawImage(HDC dc, const RECT& controlRect, const ImageSpec& imageSpec, int dpi = kBaseDpi);
