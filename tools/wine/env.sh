@@ -14,7 +14,9 @@ case "$TOVREL_WINE_ARCH" in
 esac
 # The native 64-bit server serves 32-bit clients too, and is not emulated.
 export WINESERVER=/usr/lib/wine/wineserver64
-export WINEDEBUG="${WINEDEBUG:--all}"
+# Quiet, except the loader's errors: a program that cannot start says which
+# library it missed.
+export WINEDEBUG="${WINEDEBUG:--all,err+module}"
 # Keep Wine from popping up its Mono/Gecko installers while making a prefix.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 WINE="$WINELOADER"

@@ -35,6 +35,17 @@ if [ "$TOVREL_WINE_ARCH" = win32 ]; then
   fi
 fi
 echo "[wine] creating prefix $WINEPREFIX" >&2
+# Waits for the prefix's processes to end. Under the emulation Wine's own
+# services (services.exe, winedevice.exe) often miss the server's shutdown
+# signal and wait for ever: after the given seconds they are ended, which is
+# safe once the set-up is over (the server writes the registry as it exits).
+settle() {
+  if [ "$TOVREL_WINE_ARCH" = win32 ]; then
+    timeout "$1" "$WINESERVER" -w || { "$WINESERVER" -k; "$WINESERVER" -w; }
+  else
+    "$WINESERVER" -w
+  fi
+}
 # With the 32-bit loader installed (tools/setup/install-wine32.sh), wineboot
 # of a 64-bit prefix also sets up its 32-bit half, running 32-bit programs
 # under the emulation for about five minutes. Nothing here runs 32-bit
@@ -49,7 +60,7 @@ fi
 # for the prefix's set-up ("could not load kernel32.dll") while the set-up
 # goes on: wait for it to end, then ask once more.
 "${boot[@]}" >"$WINEPREFIX.init-log" 2>&1 \
-  || { "$WINESERVER" -w; "${boot[@]}" >>"$WINEPREFIX.init-log" 2>&1; } \
+  || { settle 600; "${boot[@]}" >>"$WINEPREFIX.init-log" 2>&1; } \
   || { echo "[wine] wineboot failed:" >&2; tail -20 "$WINEPREFIX.init-log" >&2; exit 1; }
 # One program for both substitutes: under the 32-bit emulation every Wine
 # process start costs most of a minute.
@@ -65,7 +76,7 @@ subst="$WINEPREFIX/font-substitutes.reg"
 "$WINE" regedit /S "Z:${subst//\//\\}" >/dev/null 2>&1 </dev/null \
   || { echo "[wine] could not add the font substitutes" >&2; exit 1; }
 rm -f "$subst"
-"$WINESERVER" -w
+settle 60
 echo "$TOVREL_WINE_ARCH" >"$WINEPREFIX/.tovrel-arch"
 printf '%s' "$version" >"$WINEPREFIX/.tovrel-ready"
 if [ -n "$template" ]; then
