@@ -44,13 +44,27 @@ void AnnounceThreadName(DWORD threadId, const std::string& name) {
   ::RemoveVectoredExceptionHandler(handler);
 }
 
+void NameThread(HANDLE thread, DWORD threadId, const std::wstring& name) {
+  // Windows 10 keeps a description with the thread, which debuggers and crash
+  // dumps read even when attached later; older systems lack the function.
+  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  static const auto setDescription = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+  const std::string debugName = ThreadDebugName(name, threadId);
+  if (setDescription) setDescription(thread, MultiByteToWide(debugName, CP_ACP).c_str());
+  // Only a debugger reads the announcement; without one, raising it would be
+  // a whole exception dispatch for nothing (and some emulators never return
+  // from it).
+  if (::IsDebuggerPresent()) AnnounceThreadName(threadId, debugName);
+}
+
 Thread::Thread(void* argument, const std::wstring& name, Body body)
     : m_Body(std::move(body)), m_Argument(argument), m_Name(name) {
   unsigned id = 0;
   m_Handle.Reset(reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 0, &Thread::CallBack, this, CREATE_SUSPENDED, &id)));
   if (!m_Handle) return;
   m_ThreadId = id;
-  AnnounceThreadName(m_ThreadId, ThreadDebugName(m_Name, m_ThreadId));
+  NameThread(m_Handle.Get(), m_ThreadId, m_Name);
 }
 
 Thread::~Thread() { Join(); }

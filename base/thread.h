@@ -71,4 +71,9 @@ std::string ThreadDebugName(const std::wstring& name, DWORD threadId);
 // when no debugger takes it.
 void AnnounceThreadName(DWORD threadId, const std::string& name);
 
+// Gives a thread its debugger name (ThreadDebugName): as the thread's
+// description where the system keeps one, and announced to a debugger that
+// is present.
+void NameThread(HANDLE thread, DWORD threadId, const std::wstring& name);
+
 }  // namespace Utils

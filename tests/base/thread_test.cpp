@@ -14,7 +14,7 @@
 namespace {
 
 // Records the names announced through the debugger exception. Added in front
-// of the thread class's own handler, so it sees the announcement first.
+// of the announcement's own handler, so it sees the announcement first.
 std::vector<std::string> g_AnnouncedNames;
 std::vector<DWORD> g_AnnouncedIds;
 LONG CALLBACK RecordThreadName(EXCEPTION_POINTERS* info) {
@@ -95,7 +95,24 @@ TEST(Thread, Thread_NeverStartedEndsWithoutRunningItsBody) {
   EXPECT_LT(::GetTickCount() - start, 5000u);
 }
 
-TEST(Thread, Thread_AnnouncesItsDebuggerName) {
+// The description a thread carries, read back through its id; empty where
+// the system keeps none.
+std::wstring ThreadDescription(DWORD threadId) {
+  using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+  const auto getDescription = reinterpret_cast<GetDescription>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+  HANDLE thread = ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, threadId);
+  std::wstring description;
+  PWSTR text = nullptr;
+  if (getDescription && thread && SUCCEEDED(getDescription(thread, &text)) && text) {
+    description = text;
+    ::LocalFree(text);
+  }
+  if (thread) ::CloseHandle(thread);
+  return description;
+}
+
+TEST(Thread, Thread_NamesItselfForDebuggers) {
   EXPECT_EQ(Utils::ThreadDebugName(L"UnInstaller", 12), "UnInstaller");
   EXPECT_EQ(Utils::ThreadDebugName(L"", 4242), "t4242");
 
@@ -103,21 +120,27 @@ TEST(Thread, Thread_AnnouncesItsDebuggerName) {
   g_AnnouncedIds.clear();
   PVOID handler = ::AddVectoredExceptionHandler(1, &RecordThreadName);
   ASSERT_NE(handler, nullptr);
-  DWORD namedId = 0, unnamedId = 0;
+  // The announcement itself: the four-word record, swallowed afterwards.
+  Utils::AnnounceThreadName(77, "ABDEF");
+  ASSERT_EQ(g_AnnouncedNames.size(), 1u);
+  EXPECT_EQ(g_AnnouncedNames[0], "ABDEF");
+  EXPECT_EQ(g_AnnouncedIds[0], 77u);
+
+  // Threads carry their names as descriptions; with no debugger present
+  // nothing is raised.
   {
     Utils::Thread named(nullptr, L"ABDEF", [](void*) -> std::uint32_t { return 0; });
     Utils::Thread unnamed(nullptr, L"", [](void*) -> std::uint32_t { return 0; });
-    namedId = named.Id();
-    unnamedId = unnamed.Id();
+    ASSERT_FALSE(::IsDebuggerPresent());
+    EXPECT_EQ(g_AnnouncedNames.size(), 1u);
+    if (::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")) {
+      EXPECT_EQ(ThreadDescription(named.Id()), L"ABDEF");
+      EXPECT_EQ(ThreadDescription(unnamed.Id()), L"t" + std::to_wstring(unnamed.Id()));
+    }
     named.Start();
     unnamed.Start();
   }
   ::RemoveVectoredExceptionHandler(handler);
-  ASSERT_EQ(g_AnnouncedNames.size(), 2u);
-  EXPECT_EQ(g_AnnouncedNames[0], "ABDEF");
-  EXPECT_EQ(g_AnnouncedIds[0], namedId);
-  EXPECT_EQ(g_AnnouncedNames[1], "t" + std::to_string(unnamedId));
-  EXPECT_EQ(g_AnnouncedIds[1], unnamedId);
 }
 
 TEST(Thread, Thread_LeavesNoHandleOpen) {

@@ -19,6 +19,7 @@ Drive D: is a scratch folder mapped into the 32-bit prefix for the run.
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -70,7 +71,15 @@ def click_through(sandbox, shots, url):
     time.sleep(1.0)
     click(window, MAIN["customeInstallBtn"])
     time.sleep(3.0)
-    screenshot(window, os.path.join(shots, "page2-installing.png"))
+    shown = screenshot(window, os.path.join(shots, "page2-installing.png"))
+    check(shown is not None, "the installer's window stays after \"立即安装\" (the installing page)")
+    if shown is None:
+        for process in (installer, second):
+            if not wait_exit(process, 60):
+                process.kill()
+                process.wait()
+        print("the installer ended with %s" % installer.returncode, flush=True)
+        return
 
     product = os.path.join(sandbox.d_root, "Apps", "TovrelRezuvOvozuzave")
     installed = wait_until(lambda: os.path.isfile(os.path.join(product, "set.ini")), START, 1.0)
@@ -127,9 +136,16 @@ def main():
     with InstallerSandbox(args.source, args.prefix, args.exe, "i686") as sandbox:
         sandbox.configure(file=os.path.abspath(args.fake_package))
         url = "-downloadurl=" + sandbox.base + "/software/340"
-        click_through(sandbox, args.shots, url)
-        silent_install(sandbox, url)
-    print("i686 runs took %d s; screenshots in %s" % (time.time() - started, args.shots), flush=True)
+        try:
+            click_through(sandbox, args.shots, url)
+            silent_install(sandbox, url)
+        finally:
+            # The installers' own logs go with the screenshots: a run that
+            # costs this much must leave what it saw.
+            for name in ("interactive.log", "silent.log"):
+                if os.path.exists(os.path.join(sandbox.d_root, name)):
+                    shutil.copy(os.path.join(sandbox.d_root, name), args.shots)
+    print("i686 runs took %d s; screenshots and logs in %s" % (time.time() - started, args.shots), flush=True)
     return report()
 
 

@@ -133,7 +133,10 @@ def sandboxed_installer(exe, folder):
 
 
 def screenshot(window, path):
+    """The window's pixels as a PNG; None when the window is gone."""
     g = geometry(window)
+    if "WIDTH" not in g:
+        return None
     subprocess.run(["import", "-window", "root", "-crop",
                     "%dx%d+%d+%d" % (g["WIDTH"], g["HEIGHT"], g["X"], g["Y"]), "+repage", path], check=True)
     return path
