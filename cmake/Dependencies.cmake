@@ -38,7 +38,7 @@ _tovrel_static_dep(Deps::zlib "${TOVREL_ZLIB_LIBRARY}" "${TOVREL_ZLIB_INCLUDE}")
 _tovrel_static_dep(Deps::curl "${_dep_curl}/lib/libcurl.a" "${_dep_curl}/include")
 set_target_properties(Deps::curl PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
-  INTERFACE_LINK_LIBRARIES "Deps::zlib;ws2_32;crypt32;bcrypt;secur32;normaliz;wldap32;advapi32")
+  INTERFACE_LINK_LIBRARIES "Deps::zlib;ws2_32;Delay::crypt32;Delay::bcrypt;secur32;normaliz;wldap32;advapi32")
 
 _tovrel_static_dep(Deps::jsoncpp "${_dep_jsoncpp}/lib/libjsoncpp.a" "${_dep_jsoncpp}/include")
 _tovrel_static_dep(Deps::lzma "${_dep_lzma}/lib/liblzmasdk.a" "${_dep_lzma}/include")

@@ -321,10 +321,12 @@ TEST(Startup, InstallerDoesNotLoadSystemNamedLibrariesBesideIt) {
   // Every preloaded name except two that the loader resolves before any
   // installer code runs: ws2_32.dll is imported by the executable (a known
   // DLL on Windows, always taken from the system folder there) and Wine's own
-  // user32 imports version.dll (Windows' user32 does not).
+  // user32 imports version.dll (Windows' user32 does not). And two of the
+  // delay-loaded libraries that the run binds before its window shows (the
+  // account probes): bound by name after the hardening, never from here.
   const std::vector<std::wstring> libraries = {L"sxs.dll",     L"dwmapi.dll",  L"msimg32.dll",
                                                L"d3d8.dll",    L"ieframe.dll", L"ws2help.dll",
-                                               L"WindowsCodecs.dll"};
+                                               L"WindowsCodecs.dll", L"wtsapi32.dll", L"netapi32.dll"};
   NativeFirstOverrides nativeFirst({L"tovrel_setup_dll_test.exe"}, libraries);
   ScratchDir scratch;
   for (const auto& library : libraries) CopyInto(scratch, TOVREL_MARKER_DLL, library);

@@ -6,7 +6,10 @@ manifest that asks for requireAdministrator and common controls 6 and declares
 per-monitor DPI awareness (with the system-aware fallback), the icon
 group resource 145, a version resource, and an Authenticode signature that
 `osslsigncode verify` accepts (against --ca-file when that file exists, else
-the system's CA store), and with --max-bytes the file's size (signature
+the system's CA store), with --static-imports that the import table names
+no library outside that list (the others are delay-loaded: each library
+there is mapped before the entry point runs, on the way to the first paint),
+and with --max-bytes the file's size (signature
 included): when it is over, the line says whether the code or the embedded
 skin archive (--skin-archive, the file the build embedded) is over its share
 of the limit. Prints one line per check and exits non-zero when any fails.
@@ -35,6 +38,7 @@ class PeFile:
         self.magic = struct.unpack_from("<H", data, opt)[0]
         self.subsystem = struct.unpack_from("<H", data, opt + 68)[0]
         dirs = opt + (96 if self.magic == 0x10B else 112)
+        self.import_rva = struct.unpack_from("<I", data, dirs + 1 * 8)[0]
         self.resource_rva = struct.unpack_from("<I", data, dirs + 2 * 8)[0]
         self.sections = []
         for i in range(nsections):
@@ -47,6 +51,20 @@ class PeFile:
             if va <= rva < va + size:
                 return raw + rva - va
         raise ValueError("RVA %#x outside every section" % rva)
+
+    def imported_libraries(self):
+        """Names of the libraries in the (static) import table."""
+        names = []
+        if not self.import_rva:
+            return names
+        descriptor = self.offset(self.import_rva)
+        while True:
+            lookup, _, _, name_rva, thunks = struct.unpack_from("<IIIII", self.data, descriptor)
+            if not (lookup or name_rva or thunks):
+                return names
+            start = self.offset(name_rva)
+            names.append(self.data[start:self.data.index(b"\0", start)].decode("ascii", "replace"))
+            descriptor += 20
 
     def resources(self):
         """Yields (type, name, language, bytes) for every resource leaf."""
@@ -82,6 +100,15 @@ def signature_verifies(exe, ca_file):
     return result.returncode == 0
 
 
+def imports_check(pe, allowed):
+    """(check line, ok): every statically imported library is in allowed."""
+    allowed_names = {name.strip().lower() for name in allowed.split(",") if name.strip()}
+    extra = [name for name in pe.imported_libraries() if name.lower() not in allowed_names]
+    if extra:
+        return "static imports only of %s: also %s" % (allowed, ",".join(extra)), False
+    return "static imports only of %s" % allowed, True
+
+
 def size_check(exe, max_bytes, skin_archive, skin_share):
     """(check line, ok) for the executable's size against max_bytes."""
     total = os.path.getsize(exe)
@@ -101,6 +128,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--machine", choices=sorted(MACHINES), required=True)
     parser.add_argument("--ca-file", help="CA the signature chains to (the build's own when it made one)")
+    parser.add_argument("--static-imports", help="comma-separated libraries the import table may name")
     parser.add_argument("--max-bytes", type=int, help="largest size the executable may have")
     parser.add_argument("--skin-archive", help="the skin archive embedded in it, to tell code from skin")
     parser.add_argument("--skin-share", type=int, default=600000, help="bytes of --max-bytes meant for the skin")
@@ -111,6 +139,7 @@ def main():
         with open(args.exe, "rb") as f:
             pe = PeFile(f.read())
         resources = list(pe.resources())
+        imports = imports_check(pe, args.static_imports) if args.static_imports else None
     except (OSError, ValueError, struct.error) as e:
         print("FAIL: cannot read %s: %s" % (args.exe, e))
         return 1
@@ -131,6 +160,8 @@ def main():
         ("version resource", any(r[0] == RT_VERSION for r in resources)),
         ("Authenticode signature verifies", signature_verifies(args.exe, args.ca_file)),
     ]
+    if imports:
+        checks.append(imports)
     if args.max_bytes:
         checks.append(size_check(args.exe, args.max_bytes, args.skin_archive, args.skin_share))
     failed = 0
