@@ -47,8 +47,12 @@ def read_log(path):
 def click_through(sandbox, shots, url):
     """Steps 1 to 3; the installer and its second copy overlap."""
     log = os.path.join(sandbox.d_root, "interactive.log")
-    installer = subprocess.Popen(sandbox.run + [sandbox.exe_windows, url, "-log=D:\\interactive.log"],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Wine's errors and exceptions of this run are kept: under the emulation a
+    # fault can end the process without a word in the installer's own log.
+    with open(os.path.join(shots, "interactive-wine.txt"), "wb") as wine_log:
+        installer = subprocess.Popen(sandbox.run + [sandbox.exe_windows, url, "-log=D:\\interactive.log"],
+                                     stdout=subprocess.DEVNULL, stderr=wine_log,
+                                     env=dict(os.environ, WINEDEBUG="-all,err+all,+seh"))
     window = find_window(TITLE, START)
     check(window is not None, "the i686 installer starts and shows its main window")
     if window is None:

@@ -19,12 +19,4 @@ fi
 if [ -z "${DISPLAY:-}" ] && [ -f "$WINEPREFIX/.tovrel-display" ]; then
   export DISPLAY="$(cat "$WINEPREFIX/.tovrel-display")"
 fi
-# A program that dies before printing anything (a library the loader could
-# not find, a crash in start-up) would leave CTest an empty output: name the
-# exit code (the loader's own complaints are let through by env.sh).
-status=0
-"$WINE" "$@" || status=$?
-if [ "$status" -ne 0 ]; then
-  echo "[wine] $(basename "$1") exited with code $status" >&2
-fi
-exit "$status"
+exec "$WINE" "$@"
