@@ -136,6 +136,10 @@ def main():
         print("i686 runs skipped: " + status.stdout.strip(), flush=True)
         return 1
     os.makedirs(args.shots, exist_ok=True)
+    # Under the emulation the process died ("qemu: uncaught target signal 11")
+    # right after Wine's automatic proxy detection answered nothing, before
+    # the installer went on; the lookup itself is covered by the x86_64 runs.
+    os.environ["TOVREL_PROXY"] = "direct"
     started = time.time()
     with InstallerSandbox(args.source, args.prefix, args.exe, "i686") as sandbox:
         sandbox.configure(file=os.path.abspath(args.fake_package))
