@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,9 @@ class TrackerFixture : public ::testing::Test {
     environment.defaultServerUrl = url;
     environment.sdkOptions.environment.nowMs = [] { return int64_t{1700000000123}; };
     environment.sdkOptions.environment.random = [] { return 5; };
+    // Direct, without asking the system: a fresh Wine profile has automatic
+    // proxy detection on, and every upload would first wait for its answer.
+    environment.sdkOptions.proxyForUrl = [](const std::string&) { return std::optional<std::string>(std::string()); };
     m_Environment = std::make_unique<volen::beacon::ScopedTrackerEnvironment>(std::move(environment));
   }
 
