@@ -14,11 +14,55 @@
 # the executable's static imports.
 set(TOVREL_DELAY_LOADED_LIBRARIES wintrust crypt32 bcrypt winhttp urlmon netapi32 wtsapi32 winmm)
 
-foreach(_tool NM DLLTOOL)
+foreach(_tool NM DLLTOOL OBJCOPY AR)
   if(NOT CMAKE_${_tool})
     message(FATAL_ERROR "The toolchain has no ${_tool} (CMAKE_${_tool})")
   endif()
 endforeach()
+
+# The i386 linker leaves out the thunk of an import-library member when only
+# its __imp_ pointer is named, as callers declared dllimport (crypt32's,
+# wintrust's) do. In a delay-import library that pointer starts out pointing
+# into the thunk, so it would stay zero and the first call would jump to
+# address 0. Here every __imp_X of the archive becomes a pointer of its own
+# (one more archive member each) to the thunk X, which names the thunk and
+# keeps it; the delay-load helper still patches the slot the thunk jumps
+# through. The x86_64 linker keeps the thunks by itself.
+function(_tovrel_keep_delay_thunks archive work)
+  execute_process(COMMAND ${CMAKE_NM} "${archive}" OUTPUT_VARIABLE symbols RESULT_VARIABLE nm_result)
+  if(NOT nm_result EQUAL 0)
+    message(FATAL_ERROR "${CMAKE_NM} could not read ${archive}")
+  endif()
+  string(REGEX MATCHALL "[0-9a-fA-F]+ I __imp_[^\n]+" pointers "${symbols}")
+  file(REMOVE_RECURSE "${work}")
+  file(MAKE_DIRECTORY "${work}")
+  set(renames "")
+  set(sources "")
+  set(index 0)
+  foreach(pointer IN LISTS pointers)
+    string(REGEX REPLACE "^[0-9a-fA-F]+ I __imp_" "" thunk "${pointer}")
+    string(APPEND renames "__imp_${thunk} __tovrel_delay_slot_${thunk}\n")
+    math(EXPR index "${index} + 1")
+    file(WRITE "${work}/keep${index}.s" "\t.section .rdata$tovrel_delay,\"dr\"\n\t.globl __imp_${thunk}\n"
+      "\t.p2align 2\n__imp_${thunk}:\n\t.long ${thunk}\n")
+    list(APPEND sources "keep${index}.s")
+  endforeach()
+  if(index EQUAL 0)
+    return()
+  endif()
+  file(WRITE "${work}/renames.txt" "${renames}")
+  execute_process(COMMAND ${CMAKE_OBJCOPY} "--redefine-syms=${work}/renames.txt" "${archive}"
+    RESULT_VARIABLE objcopy_result)
+  execute_process(COMMAND ${CMAKE_C_COMPILER} -c ${sources} WORKING_DIRECTORY "${work}" RESULT_VARIABLE as_result)
+  string(REPLACE ".s" ".o" objects "${sources}")
+  execute_process(COMMAND ${CMAKE_AR} rcs "${archive}" ${objects} WORKING_DIRECTORY "${work}"
+    RESULT_VARIABLE ar_result)
+  if(NOT objcopy_result EQUAL 0 OR NOT as_result EQUAL 0 OR NOT ar_result EQUAL 0)
+    file(REMOVE "${archive}")
+    message(FATAL_ERROR "Could not keep the delay-load thunks of ${archive}")
+  endif()
+  file(REMOVE_RECURSE "${work}")
+endfunction()
 
 function(_tovrel_delay_import name)
   set(dir "${CMAKE_BINARY_DIR}/delay-imports")
@@ -28,7 +72,14 @@ function(_tovrel_delay_import name)
   if(NOT EXISTS "${import_lib}")
     message(FATAL_ERROR "No import library lib${name}.a in the toolchain")
   endif()
-  if(NOT EXISTS "${archive}" OR "${import_lib}" IS_NEWER_THAN "${archive}")
+  # The stamp names how the archive was made: an archive of an older recipe
+  # is made again.
+  set(recipe "dlltool; i386 thunks kept")
+  set(stamp "")
+  if(EXISTS "${archive}.recipe")
+    file(READ "${archive}.recipe" stamp)
+  endif()
+  if(NOT EXISTS "${archive}" OR "${import_lib}" IS_NEWER_THAN "${archive}" OR NOT stamp STREQUAL recipe)
     file(MAKE_DIRECTORY "${dir}")
     execute_process(COMMAND ${CMAKE_NM} --defined-only "${import_lib}"
       OUTPUT_VARIABLE symbols RESULT_VARIABLE nm_result)
@@ -53,6 +104,10 @@ function(_tovrel_delay_import name)
     if(NOT dlltool_result EQUAL 0)
       message(FATAL_ERROR "${CMAKE_DLLTOOL} could not make ${archive}")
     endif()
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      _tovrel_keep_delay_thunks("${archive}" "${dir}/${name}-keep")
+    endif()
+    file(WRITE "${archive}.recipe" "${recipe}")
   endif()
   add_library(Delay::${name} STATIC IMPORTED GLOBAL)
   set_target_properties(Delay::${name} PROPERTIES IMPORTED_LOCATION "${archive}")

@@ -246,7 +246,11 @@ int main() {
       return std::atoi(rest.c_str());
     } else if (verb == "crash") {
       SetUnhandledExceptionFilter(&EndWithExceptionCode);
-      *static_cast<volatile int*>(nullptr) = 1;
+      // Raised as the system raises a write to address 0: under qemu's
+      // user-mode emulation (the 32-bit runs) Wine reports a real fault as
+      // an illegal instruction.
+      const ULONG_PTR writeAtZero[] = {1, 0};
+      RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 2, writeAtZero);
     }
   }
   return 0;

@@ -367,8 +367,9 @@ TEST_F(BuilderTest, EveryEventCarriesThePresetSuperPropertiesAndSetLocaleReplace
       "vl_app_id":"Tovrel Test.downloader","$app_id":"Tovrel Test.downloader","$app_version":"1.7.9",
       "vl_app_store":"setup_channel.exe","vl_edition":"china","vl_dlapp_id":"Tovrel Test",
       "vl_dlapp_version":"2.0.0","vl_app_platform":"Windows","vl_track_type":"Client","vl_sdk_version":"3.3.8",
-      "vl_sdk":"WindowsCPP","$os":"Windows","$os_version":"7"})"));
+      "vl_sdk":"WindowsCPP","$os":"Windows"})"));
   for (const std::string& key : expected.getMemberNames()) EXPECT_EQ(records[0]["properties"][key], expected[key]) << key;
+  EXPECT_EQ(records[0]["properties"]["$os_version"].asString(), tracking_testing::HostOsVersion());
   EXPECT_EQ(records[0]["properties"]["$screen_width"].asInt(), ScreenWidth());
   EXPECT_EQ(records[0]["properties"]["$screen_height"].asInt(), ScreenHeight());
   EXPECT_TRUE(records[0]["properties"]["$screen_width"].isIntegral());
@@ -397,8 +398,10 @@ TEST_F(BuilderTest, ActivitySendsItsInstallFactsAndProfileRecords) {
   ASSERT_FALSE(activity.isNull());
   const Json::Value& p = activity["properties"];
   EXPECT_EQ(p["$ios_install_source"].asString(), "android_id=123##imei=1234##mac=123");
-  EXPECT_EQ(p["$user_agent"].asString(), "Mozilla/5.0(Windows 7; Win64;)");
-  EXPECT_EQ(p["$os_version"].asString(), "7");
+  const std::string os = tracking_testing::HostOsVersion();
+  EXPECT_EQ(p["$user_agent"].asString(),
+            "Mozilla/5.0(Windows " + os + "; Win" + (tracking_testing::SystemIs64Bit() ? "64;)" : "32;)"));
+  EXPECT_EQ(p["$os_version"].asString(), os);
   EXPECT_TRUE(p["$is_first_time"].asBool());
 
   std::multiset<std::string> profile;

@@ -2,7 +2,8 @@
 // collection server: the installer's tracking is started against the
 // endpoint given, an immediate event hands the pending records to a sender
 // thread (which holds the delivery and upload locks while the server
-// stalls), and then the main thread writes through a null pointer.
+// stalls), and then the main thread faults as a write through a null
+// pointer does.
 //
 // Arguments: base folder, executable folder, endpoint, result file. The
 // product's crash filter runs inside a filter of this program that writes
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
   TrackClickEvent(L"立即安装", {{L"AB", L"IN"}});
   volen::beacon::currentTracker()->trackLaunch(volen::beacon::VlContextProperties());
   ::Sleep(700);  // the sender's batch is on the wire now
-  *static_cast<volatile int*>(nullptr) = 1;
+  // The access violation of a write to address 0, raised as the system
+  // raises it: under qemu's user-mode emulation (the 32-bit runs) Wine
+  // reports a real fault as an illegal instruction.
+  const ULONG_PTR writeAtZero[] = {1, 0};
+  ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 2, writeAtZero);
   return 0;
 }

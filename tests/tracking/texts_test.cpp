@@ -17,6 +17,7 @@
 #include "tracking/vl_context_properties.h"
 #include "tracking/vl_enum_text.h"
 #include "tracking/vl_exception.h"
+#include "host_system.h"
 #include "vl_failure_rows.h"
 
 using namespace volen::beacon;
@@ -189,8 +190,8 @@ TEST(SystemFacts, OsVersionNames) {
   }
   EXPECT_EQ(UserAgentText("7", true), "Mozilla/5.0(Windows 7; Win64;)");
   EXPECT_EQ(UserAgentText("XP", false), "Mozilla/5.0(Windows XP; Win32;)");
-  // This test process is 64-bit code under Wine's Windows 7.
-  EXPECT_EQ(CurrentOsVersion(), "7");
+  // Wine reports Windows 7; the prefix is 64-bit or (for the i686 tests) 32-bit.
+  EXPECT_EQ(CurrentOsVersion(), tracking_testing::HostOsVersion());
 }
 
 TEST(SystemFacts, Localisation) {

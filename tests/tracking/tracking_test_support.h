@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "collect/sdk.h"
+#include "host_system.h"
 #include "collect/upload_status.h"
 #include "stream_capture.h"
 #include "test_paths.h"
