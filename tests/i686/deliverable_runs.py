@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
 """The 32-bit deliverable, run for real by the 32-bit Wine loader.
 
-Each Wine process start costs most of a minute under qemu's user-mode
-emulation, so one run of this script does everything, with as few processes
-as it can:
+Every Wine process start costs a second or more under qemu's user-mode
+emulation (most of a minute with bookworm's qemu 7.2), so one run of this
+script does everything, with few processes:
 
 1. Start-up: the installer (the build's i686 executable, a copy of its own
    beside a settings file, see InstallerSandbox) shows its main window.
 2. While that copy runs, a second copy ends with -1 and shows nothing.
 3. A click-through with real mouse input: "自定义安装", the folder
    D:\\Apps, "立即安装"; the fake package (built for i686) installs from the
-   loopback download server; the finished page's close button ends the
-   installer with 0. Screenshots of every page land in --shots.
+   loopback download server, slowly enough for the installing page to be
+   seen; the finished page's close button ends the installer with 0.
+   Screenshots of every page land in --shots.
 4. A silent installation ("/S") into a folder with spaces ends with 0, writes
    its log file and records the installation.
 
@@ -31,9 +32,14 @@ from click_through import MAIN  # noqa: E402  (the main window's control positio
 from desktop import TITLE, click, find_window, screenshot, wait_exit, wait_until, xdotool  # noqa: E402
 from installer_sandbox import InstallerSandbox, check, report  # noqa: E402
 
-# Under the emulation a process needs about 50 s to start, more while the
-# machine is busy.
+# Under the emulation a process needs a few seconds to start, more while the
+# machine is busy (and most of a minute with an older qemu).
 START = 400
+# The package of the click-through: the installing page stays for seconds.
+SLOW_PACKAGE = ("line Progress=0.1\nsleep 2000\nline Progress=0.4\nsleep 4000\n"
+                "copyself TovrelRezuvOvozuzave.exe\ncopyself uninst.ep\nline Progress=0.8\nsleep 2000\n"
+                "line InstPath=${TARGET}\nline ExePath=${TARGET}\\\\TovrelRezuvOvozuzave.exe\n"
+                "line UninstEp=${TARGET}\\\\uninst.ep\nline Progress=1\nline State=Success\n")
 ANOTHER_COPY = 255  # -1 as the host sees it
 
 
@@ -47,12 +53,16 @@ def read_log(path):
 def click_through(sandbox, shots, url):
     """Steps 1 to 3; the installer and its second copy overlap."""
     log = os.path.join(sandbox.d_root, "interactive.log")
+    script = os.path.join(sandbox.d_root, "package.script")
+    with open(script, "w") as f:
+        f.write(SLOW_PACKAGE)
     # Wine's errors and exceptions of this run are kept: under the emulation a
     # fault can end the process without a word in the installer's own log.
     with open(os.path.join(shots, "interactive-wine.txt"), "wb") as wine_log:
         installer = subprocess.Popen(sandbox.run + [sandbox.exe_windows, url, "-log=D:\\interactive.log"],
                                      stdout=subprocess.DEVNULL, stderr=wine_log,
-                                     env=dict(os.environ, WINEDEBUG="-all,err+all,+seh"))
+                                     env=dict(os.environ, WINEDEBUG="-all,err+all,+seh",
+                                              TOVREL_FAKE_PACKAGE_SCRIPT="D:\\package.script"))
     window = find_window(TITLE, START)
     check(window is not None, "the i686 installer starts and shows its main window")
     if window is None:
@@ -86,9 +96,9 @@ def click_through(sandbox, shots, url):
         return
 
     product = os.path.join(sandbox.d_root, "Apps", "TovrelRezuvOvozuzave")
-    installed = wait_until(lambda: os.path.isfile(os.path.join(product, "set.ini")), START, 1.0)
-    check(installed, "the click-through installs into D:\\Apps\\TovrelRezuvOvozuzave (set.ini written)")
-    check(os.path.isfile(os.path.join(product, "TovrelRezuvOvozuzave.exe")), "the i686 fake package installed into it")
+    installed = wait_until(lambda: os.path.isfile(os.path.join(product, "TovrelRezuvOvozuzave.exe")), START, 1.0)
+    check(installed, "the i686 fake package installs into D:\\Apps\\TovrelRezuvOvozuzave")
+    check(os.path.isfile(os.path.join(product, "set.ini")), "the installer writes set.ini there")
     time.sleep(5.0)
     screenshot(window, os.path.join(shots, "page3-finished.png"))
 
@@ -101,7 +111,7 @@ def click_through(sandbox, shots, url):
     check(wait_exit(installer, 120), "closebtn on the finished page ends the installer")
     check(installer.poll() == 0, "the interactive installer exits with 0 (got %s)" % installer.poll())
     text = read_log(log)
-    check("exit code 0" in text, "its log file ends with exit code 0")
+    check("INSTALL_SUCCESS" in text, "its log file records INSTALL_SUCCESS")
 
 
 def silent_install(sandbox, url):
@@ -136,10 +146,6 @@ def main():
         print("i686 runs skipped: " + status.stdout.strip(), flush=True)
         return 1
     os.makedirs(args.shots, exist_ok=True)
-    # Under the emulation the process died ("qemu: uncaught target signal 11")
-    # right after Wine's automatic proxy detection answered nothing, before
-    # the installer went on; the lookup itself is covered by the x86_64 runs.
-    os.environ["TOVREL_PROXY"] = "direct"
     started = time.time()
     with InstallerSandbox(args.source, args.prefix, args.exe, "i686") as sandbox:
         sandbox.configure(file=os.path.abspath(args.fake_package))

@@ -30,7 +30,9 @@ binfmt=/proc/sys/fs/binfmt_misc
 # Debian's qemu-user-static does not register i386 on an x86_64 host. The
 # mask accepts ET_EXEC and ET_DYN; "F" opens the interpreter now, so the
 # registration keeps working inside containers and chroots.
-i386_rule=':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F'
+i386_rule() {
+  printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:'"$1"':F'
+}
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
@@ -40,17 +42,56 @@ if [ ! -f "$binfmt/register" ]; then
   log "mounted binfmt_misc"
 fi
 
-if ! installed qemu-user-static || ! installed binfmt-support; then
-  log "installing qemu-user-static binfmt-support"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-    qemu-user-static binfmt-support >/dev/null \
-    || unavailable "qemu-user-static and binfmt-support could not be installed"
+# Bookworm's qemu 7.2 runs one Wine thread at a time well, but a 32-bit Wine
+# process with two threads at work dies in it ("uncaught target signal 11"),
+# and every process start costs about 50 s. The emulator of bookworm-backports
+# (qemu 10) runs them, and starts a process in about a second. Its packages
+# would replace the system's qemu, so only its i386 emulator is taken: the
+# package is fetched through apt (signature checked) and unpacked into the
+# cache, and binfmt_misc points at it. Elsewhere the system's emulator is used.
+interpreter=/usr/bin/qemu-i386-static
+backports_qemu() {
+  local codename cache deb version list=/etc/apt/sources.list.d/tovrel-bookworm-backports.sources
+  codename="$(. /etc/os-release 2>/dev/null && printf '%s' "${VERSION_CODENAME:-}")"
+  [ "$codename" = bookworm ] || return 1
+  cache="${XDG_CACHE_HOME:-$HOME/.cache}/tovrel-installer/qemu-backports"
+  if [ -x "$cache/qemu-i386" ]; then printf '%s\n' "$cache/qemu-i386"; return 0; fi
+  if [ ! -f "$list" ]; then
+    printf 'Types: deb\nURIs: http://deb.debian.org/debian\nSuites: bookworm-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      | as_root tee "$list" >/dev/null || return 1
+  fi
+  rm -rf "$cache.tmp" && mkdir -p "$cache.tmp" || return 1
+  download() { (cd "$cache.tmp" && apt-get download -q qemu-user/bookworm-backports >/dev/null 2>&1); }
+  download || { as_root apt-get update -q >/dev/null && download; } || return 1
+  deb="$(ls "$cache.tmp"/qemu-user_*.deb 2>/dev/null | head -1)"
+  [ -n "$deb" ] && dpkg-deb -x "$deb" "$cache.tmp/root" || return 1
+  version="$(dpkg-deb -f "$deb" Version)"
+  install -m 755 "$cache.tmp/root/usr/bin/qemu-i386" "$cache.tmp/qemu-i386" || return 1
+  printf '%s\n' "$version" >"$cache.tmp/version"
+  rm -rf "$cache.tmp/root" "$deb" "$cache" && mv "$cache.tmp" "$cache" || return 1
+  printf '%s\n' "$cache/qemu-i386"
+}
+if found="$(backports_qemu)"; then
+  interpreter="$found"
+else
+  log "qemu of bookworm-backports not to be had; using the system's (threads may crash it)"
+  if ! installed qemu-user-static; then
+    log "installing qemu-user-static"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+      qemu-user-static >/dev/null \
+      || unavailable "qemu-user-static could not be installed"
+  fi
 fi
-
+current="$(sed -n 's/^interpreter //p' "$binfmt/qemu-i386" 2>/dev/null)"
+if [ -f "$binfmt/qemu-i386" ] && [ "$current" != "$interpreter" ]; then
+  printf '%s' -1 | as_root tee "$binfmt/qemu-i386" >/dev/null \
+    || unavailable "the binfmt_misc entry qemu-i386 ($current) could not be replaced"
+  log "unregistered qemu-i386 ($current)"
+fi
 if [ ! -f "$binfmt/qemu-i386" ]; then
-  printf '%s' "$i386_rule" | as_root tee "$binfmt/register" >/dev/null \
+  i386_rule "$interpreter" | as_root tee "$binfmt/register" >/dev/null \
     || unavailable "qemu-i386 could not be registered with binfmt_misc"
-  log "registered qemu-i386"
+  log "registered qemu-i386 ($interpreter)"
 fi
 grep -qx enabled "$binfmt/qemu-i386" 2>/dev/null \
   || unavailable "the binfmt_misc entry qemu-i386 is disabled"
@@ -71,4 +112,4 @@ fi
 /usr/lib/wine/wine --version >/dev/null 2>&1 \
   || unavailable "the 32-bit Wine loader /usr/lib/wine/wine does not run under the emulation"
 printf 'ready\n' >"$status_file"
-log "ready ($(/usr/lib/wine/wine --version 2>/dev/null), under qemu-i386)"
+log "ready ($(/usr/lib/wine/wine --version 2>/dev/null), under $("$interpreter" --version | head -1))"

@@ -62,8 +62,10 @@ fi
 "${boot[@]}" >"$WINEPREFIX.init-log" 2>&1 \
   || { settle 600; "${boot[@]}" >>"$WINEPREFIX.init-log" 2>&1; } \
   || { echo "[wine] wineboot failed:" >&2; tail -20 "$WINEPREFIX.init-log" >&2; exit 1; }
-# One program for both substitutes: under the 32-bit emulation every Wine
-# process start costs most of a minute.
+# One program for all settings: under the 32-bit emulation every Wine process
+# start costs time. Besides the font substitutes: a program that crashes gets
+# Wine's debugger, which shows a dialog and waits for a click that no test
+# gives; without the dialog it prints the backtrace and the program ends.
 subst="$WINEPREFIX/font-substitutes.reg"
 {
   printf '\xff\xfe'
@@ -71,10 +73,11 @@ subst="$WINEPREFIX/font-substitutes.reg"
   printf 'Windows Registry Editor Version 5.00\r\n\r\n'
   printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\r\n'
   for face in "微软雅黑" "Microsoft YaHei"; do printf '"%s"="WenQuanYi Micro Hei"\r\n' "$face"; done
+  printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n'
   } | iconv -f UTF-8 -t UTF-16LE
 } >"$subst"
 "$WINE" regedit /S "Z:${subst//\//\\}" >/dev/null 2>&1 </dev/null \
-  || { echo "[wine] could not add the font substitutes" >&2; exit 1; }
+  || { echo "[wine] could not add the font substitutes and debugger setting" >&2; exit 1; }
 rm -f "$subst"
 settle 60
 echo "$TOVREL_WINE_ARCH" >"$WINEPREFIX/.tovrel-arch"
