@@ -29,6 +29,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 import desktop  # noqa: E402
 from desktop import DIALOG_TITLE, TITLE, click, find_window, screenshot  # noqa: E402
+from installer_sandbox import check, report  # noqa: E402
 
 INSTALL_NOW = (300, 248)          # "defaultInstallBtn", welcome page
 START_PRODUCT = (300, 317)        # "openProduceBtn", finished page
@@ -39,16 +40,6 @@ NETWORK_RETRY = (307, 145)        # "重新安装"
 MESSAGE_BOX2_CLOSE = (336, 15)
 PRODUCT_TITLE = "演示版"
 OUTCOMES = ("INSTALL_SUCCESS", "DL_CODE_FAIL", "IST_CODE_FAIL", "UNIST_CODE_FAIL", "UNIST_CODE_ERROR")
-
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
 
 class Bench:
     """What every run shares: the prefix, the servers and a scratch folder
@@ -331,10 +322,7 @@ def main():
             bench.clean()
             bench.stop()
         shutil.rmtree(scratch, ignore_errors=True)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    return 0
+    return report()
 
 
 if __name__ == "__main__":

@@ -29,6 +29,7 @@ import urllib.request
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 from desktop import (DIALOG_TITLE, TITLE, Wine, click, find_window, map_drive, region_differs,  # noqa: E402
                      replace_text, sandboxed_installer, screenshot, wait_exit)
+from installer_sandbox import check, report  # noqa: E402
 
 # Centres of controls in window coordinates, from the layouts (main window
 # 600 x 400: title bar 45 high, pages below it with 1-pixel side margins;
@@ -44,14 +45,6 @@ MAIN = {
 TIP_AREA = (11, 325, 127, 357)  # "tipLbl": left, top, right, bottom
 EXIT_DIALOG = {"okBtn": (205, 145), "cancelBtn": (301, 145), "closebtn": (336, 20)}
 MESSAGE_BOX2 = {"closebtn": (336, 15)}
-
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
 
 
 def start_installer(session, exe, *options):
@@ -192,10 +185,7 @@ def main():
         restore_drive()
         shutil.rmtree(scratch, ignore_errors=True)
     print("screenshots in " + args.shots)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    return 0
+    return report()
 
 
 if __name__ == "__main__":

@@ -26,6 +26,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 from desktop import (DIALOG_TITLE, SOURCE, TITLE, LoopbackServer, Wine, click, find_window, geometry,  # noqa: E402
                      map_drive, replace_text, sandboxed_installer, screenshot, wait_exit, wait_until,
                      xdotool)
+from installer_sandbox import check, report  # noqa: E402
 
 DPIS = (96, 144, 192)
 # Centres of controls at 96 DPI in window coordinates (see click_through.py).
@@ -41,14 +42,6 @@ SCREENS = ("page0-welcome", "page1-custom", "page2-installing", "page3-finished"
            "dialog-invalid-folder", "dialog-package-message", "dialog-download-failed", "dialog-installed-before")
 PACKAGE_SCRIPT = ("line Progress=0.2\nsleep 600\nline Message=Message of the package\nline Progress=0.6\nsleep 600\n"
                   "copyself TovrelRezuvOvozuzave.exe\ncopyself uninst.ep\nline Progress=1\nline State=Success\n")
-
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
 
 
 class Run:
@@ -229,10 +222,7 @@ def main():
         restore_drive()
         shutil.rmtree(scratch, ignore_errors=True)
     print("screenshots in " + args.shots)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    return 0
+    return report()
 
 
 if __name__ == "__main__":
