@@ -12,12 +12,11 @@ status=0
 "$root/tools/wine/with-session.sh" "$build/x86_64/wineprefix" \
   ctest --test-dir "$build/x86_64" --output-on-failure -j "$(nproc)" "$@" || status=$?
 
-# The i686 deliverable under the 32-bit loader (with TOVREL_I686_RUNS=1 until
-# its run is shown to pass here): a session of its own prefix (its start alone
-# costs minutes of emulation), only when some of its tests are chosen and the
-# loader can run; otherwise they report themselves skipped.
-i686=("$build/i686" --output-on-failure "$@")
-if [ "${TOVREL_I686_RUNS:-0}" = 1 ] && ctest --test-dir "${i686[@]}" -N | grep -q '^ *Test *#'; then
+# The i686 build's tests (the deliverable's runs and the layers' tests) under
+# the 32-bit loader, in a session of their own prefix; where that loader
+# cannot run they report themselves skipped, with the reason.
+i686=("$build/i686" --output-on-failure -j "$(nproc)" "$@")
+if ctest --test-dir "${i686[@]}" -N | grep -q '^ *Test *#'; then
   if "$root/tools/wine/wine32-status.sh" >/dev/null; then
     TOVREL_WINE_ARCH=win32 "$root/tools/wine/with-session.sh" "$build/i686/wineprefix" \
       ctest --test-dir "${i686[@]}" || status=$?

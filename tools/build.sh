@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds both targets from the same sources:
-#   build/i686    the 32-bit deliverable, run under qemu's emulation (tests/i686)
+#   build/i686    the 32-bit deliverable and its tests, run under qemu's emulation
 #   build/x86_64  the test build, with the tests (run under wine64)
 # Warnings are errors. Assumes tools/setup/*.sh have run.
 set -euo pipefail
@@ -17,11 +17,11 @@ configure() { # arch dir extra-args...
 }
 
 # The i686 build also has the runs of the deliverable under the 32-bit
-# emulation (tests/i686); TOVREL_I686_TEST_FOLDERS adds layers' tests to it,
-# for example "i686;download;install;collect;tracking".
+# emulation (tests/i686) and the tests of the layers where 32-bit code differs
+# most; TOVREL_I686_TEST_FOLDERS chooses others ("i686" alone: the runs only).
 echo "[build] i686 (deliverable)"
 configure i686 "$build/i686" -DTOVREL_BUILD_TESTS=ON \
-  -DTOVREL_TEST_FOLDERS="${TOVREL_I686_TEST_FOLDERS:-i686}"
+  -DTOVREL_TEST_FOLDERS="${TOVREL_I686_TEST_FOLDERS:-i686;download;install;collect;tracking}"
 cmake --build "$build/i686"
 
 echo "[build] x86_64 (tests)"
