@@ -60,6 +60,8 @@ row "GetFileMd5 vs md5sum, 500 MiB (MiB/s)" "$(value md5.ours_mib_per_s)" "$(val
   "$(value md5.ratio)" ">= 0.9"
 row "first paint vs bare GDI+ window (ms)" "$(value startup.startup_installer_ms)" \
   "$(value startup.startup_reference_ms)" "$(value startup.ratio)" "<= 1.3"
+row "  of which library hardening + HTTP set-up (ms)" "$(value startup.startup_hardening_and_http_setup_ms)" \
+  "" "$(value startup.startup_ratio_floor)" "(ratio floor)"
 row "animation CPU over 10 s (ms)" "$(value animation.framework_cpu_ms)" "$(value animation.reference_cpu_ms)" \
   "$(value animation.ratio)" "(no goal)"
 row "i686 release executable (bytes)" "$(value size.exe_bytes)" "$(value size.limit_bytes)" \

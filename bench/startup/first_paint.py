@@ -91,8 +91,16 @@ def main():
     print("startup_reference_ms=%d" % statistics.median(bare))
     for name, values in sorted(steps.items(), key=lambda item: statistics.median(item[1])):
         print("startup_step_%s_ms=%d" % (name, statistics.median(values)))
+    # The nine system libraries loaded by full path and the HTTP library's
+    # global set-up come before anything else, on the UI thread, by design:
+    # what they cost is added to any start-up, so it bounds the ratio.
+    reference = max(1, statistics.median(bare))
+    if "entry_point_reached" in steps and "http_library_ready" in steps:
+        required = statistics.median(steps["http_library_ready"]) - statistics.median(steps["entry_point_reached"])
+        print("startup_hardening_and_http_setup_ms=%d" % required)
+        print("startup_ratio_floor=%.3f" % ((reference + required) / reference))
     print("startup_installer_ms=%d" % statistics.median(ours))
-    print("ratio=%.3f" % (statistics.median(ours) / max(1, statistics.median(bare))))
+    print("ratio=%.3f" % (statistics.median(ours) / reference))
 
 
 if __name__ == "__main__":

@@ -45,30 +45,37 @@ fi
 # Bookworm's qemu 7.2 runs one Wine thread at a time well, but a 32-bit Wine
 # process with two threads at work dies in it ("uncaught target signal 11"),
 # and every process start costs about 50 s. The emulator of bookworm-backports
-# (qemu 10) runs them, and starts a process in about a second. Its packages
-# would replace the system's qemu, so only its i386 emulator is taken: the
-# package is fetched through apt (signature checked) and unpacked into the
-# cache, and binfmt_misc points at it. Elsewhere the system's emulator is used.
+# (qemu 10) runs them, and starts a process in about a second. Only its i386
+# emulator is taken, and the system's apt sources stay as they are (with
+# backports among them, `apt-get source` would pick newer library sources for
+# the source-built dependencies): apt reads a sources list of its own with
+# private index and cache folders, checks the archive's signature with the
+# system's keyring, and fetches the package, whose qemu-i386 is unpacked
+# into the cache; binfmt_misc points at it. Elsewhere the system's emulator
+# is used.
 interpreter=/usr/bin/qemu-i386-static
 backports_qemu() {
-  local codename cache deb version list=/etc/apt/sources.list.d/tovrel-bookworm-backports.sources
+  local codename cache work deb version
   codename="$(. /etc/os-release 2>/dev/null && printf '%s' "${VERSION_CODENAME:-}")"
   [ "$codename" = bookworm ] || return 1
   cache="${XDG_CACHE_HOME:-$HOME/.cache}/tovrel-installer/qemu-backports"
   if [ -x "$cache/qemu-i386" ]; then printf '%s\n' "$cache/qemu-i386"; return 0; fi
-  if [ ! -f "$list" ]; then
-    printf 'Types: deb\nURIs: http://deb.debian.org/debian\nSuites: bookworm-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-      | as_root tee "$list" >/dev/null || return 1
-  fi
-  rm -rf "$cache.tmp" && mkdir -p "$cache.tmp" || return 1
-  download() { (cd "$cache.tmp" && apt-get download -q qemu-user/bookworm-backports >/dev/null 2>&1); }
-  download || { as_root apt-get update -q >/dev/null && download; } || return 1
-  deb="$(ls "$cache.tmp"/qemu-user_*.deb 2>/dev/null | head -1)"
-  [ -n "$deb" ] && dpkg-deb -x "$deb" "$cache.tmp/root" || return 1
+  work="$cache.tmp"
+  rm -rf "$work" && mkdir -p "$work/lists/partial" "$work/archives/partial" "$work/deb" || return 1
+  printf 'deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm-backports main\n' \
+    >"$work/sources.list" || return 1
+  local apt=(-o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=$work/no-parts"
+             -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work" -o "Dir::Cache::Archives=$work/archives"
+             -o "APT::Sandbox::User=root" -q)
+  apt-get "${apt[@]}" update >"$work/apt.log" 2>&1 || return 1
+  (cd "$work/deb" && apt-get "${apt[@]}" download qemu-user/bookworm-backports >>"$work/apt.log" 2>&1) || return 1
+  deb="$(ls "$work"/deb/qemu-user_*.deb 2>/dev/null | head -1)"
+  [ -n "$deb" ] && dpkg-deb -x "$deb" "$work/root" || return 1
   version="$(dpkg-deb -f "$deb" Version)"
-  install -m 755 "$cache.tmp/root/usr/bin/qemu-i386" "$cache.tmp/qemu-i386" || return 1
-  printf '%s\n' "$version" >"$cache.tmp/version"
-  rm -rf "$cache.tmp/root" "$deb" "$cache" && mv "$cache.tmp" "$cache" || return 1
+  install -m 755 "$work/root/usr/bin/qemu-i386" "$work/qemu-i386" || return 1
+  printf '%s\n' "$version" >"$work/version"
+  rm -rf "$cache" && mkdir -p "$cache" && mv "$work/qemu-i386" "$work/version" "$cache/" || return 1
+  rm -rf "$work"
   printf '%s\n' "$cache/qemu-i386"
 }
 if found="$(backports_qemu)"; then
