@@ -16,7 +16,10 @@ status=0
 # the 32-bit loader, in a session of their own prefix; where that loader
 # cannot run they report themselves skipped, with the reason.
 i686=("$build/i686" --output-on-failure -j "$(nproc)" "$@")
-if ctest --test-dir "${i686[@]}" -N | grep -q '^ *Test *#'; then
+# The listing is read whole: with pipefail, a grep that stops at its first
+# match could make ctest die of SIGPIPE and the test look unselected.
+listed="$(ctest --test-dir "${i686[@]}" -N || true)"
+if grep -q '^ *Test *#' <<<"$listed"; then
   if "$root/tools/wine/wine32-status.sh" >/dev/null; then
     TOVREL_WINE_ARCH=win32 "$root/tools/wine/with-session.sh" "$build/i686/wineprefix" \
       ctest --test-dir "${i686[@]}" || status=$?
