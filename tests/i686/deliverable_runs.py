@@ -51,8 +51,8 @@ def read_log(path):
 
 
 def click_through(sandbox, shots, url):
-    """Steps 1 to 3; the installer and its second copy overlap."""
-    log = os.path.join(sandbox.d_root, "interactive.log")
+    """Steps 1 to 3; the installer and its second copy overlap. Whatever of
+    them still runs when the steps end, however they end, is stopped."""
     script = os.path.join(sandbox.d_root, "package.script")
     with open(script, "w") as f:
         f.write(SLOW_PACKAGE)
@@ -63,17 +63,27 @@ def click_through(sandbox, shots, url):
                                      stdout=subprocess.DEVNULL, stderr=wine_log,
                                      env=dict(os.environ, WINEDEBUG="-all,err+all,+seh",
                                               TOVREL_FAKE_PACKAGE_SCRIPT="D:\\package.script"))
+    started = [installer]
+    try:
+        click_through_steps(sandbox, shots, url, installer, started)
+    finally:
+        for process in started:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
+
+def click_through_steps(sandbox, shots, url, installer, started):
     window = find_window(TITLE, START)
     check(window is not None, "the i686 installer starts and shows its main window")
     if window is None:
-        installer.kill()
-        installer.wait()
         return
     time.sleep(3.0)
     screenshot(window, os.path.join(shots, "page0-welcome.png"))
 
     second = subprocess.Popen(sandbox.run + [sandbox.exe_windows, url], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
+    started.append(second)
     click(window, MAIN["customeBtn"])
     time.sleep(2.0)
     screenshot(window, os.path.join(shots, "page1-custom.png"))
@@ -88,11 +98,8 @@ def click_through(sandbox, shots, url):
     shown = screenshot(window, os.path.join(shots, "page2-installing.png"))
     check(shown is not None, "the installer's window stays after \"立即安装\" (the installing page)")
     if shown is None:
-        for process in (installer, second):
-            if not wait_exit(process, 60):
-                process.kill()
-                process.wait()
-        print("the installer ended with %s" % installer.returncode, flush=True)
+        wait_exit(installer, 60)
+        print("the installer ended with %s" % installer.poll(), flush=True)
         return
 
     product = os.path.join(sandbox.d_root, "Apps", "TovrelRezuvOvozuzave")
@@ -110,7 +117,7 @@ def click_through(sandbox, shots, url):
     click(window, MAIN["closebtn"])
     check(wait_exit(installer, 120), "closebtn on the finished page ends the installer")
     check(installer.poll() == 0, "the interactive installer exits with 0 (got %s)" % installer.poll())
-    text = read_log(log)
+    text = read_log(os.path.join(sandbox.d_root, "interactive.log"))
     check("INSTALL_SUCCESS" in text, "its log file records INSTALL_SUCCESS")
 
 
