@@ -13,13 +13,14 @@
 #include "download/download_codes.h"
 #include "download/length_probe_report.h"
 #include "download/package_url.h"
+#include "download/part_file_sink.h"
 #include "download/request_limits.h"
 
 namespace {
 
-// Larger receive blocks than libcurl's 16 KiB default mean fewer writes and
-// callbacks per megabyte; the bytes written are the same.
-constexpr long kReceiveBufferBytes = 256 * 1024;
+// Larger receive blocks than libcurl's 16 KiB default mean fewer receive
+// calls and callbacks per megabyte; the bytes written are the same.
+constexpr long kReceiveBufferBytes = 1024 * 1024;
 
 // Common options of the probe requests; the OR of the setting results.
 CURLcode SetProbeOptions(CURL* handle, const std::string& url, bool followRedirects,
@@ -229,11 +230,15 @@ int32_t CurlClient::Transfer() {
     Utils::ScopedFile kept = Utils::OpenFile(GetFilePath(true), L"rb");
     if (kept) m_Digest.AppendFile(kept.get());
   }
-  m_PartFile = part.get();
+  PartFileSink sink(part.get(), m_Digest);
+  m_Sink = &sink;
   m_Curl = curl;
   result = curl_easy_perform(curl);
   m_Curl = nullptr;
-  m_PartFile = nullptr;
+  m_Sink = nullptr;
+  // A transfer that ended well is complete only once its last bytes are on
+  // the disk.
+  if (!sink.Finish() && result == CURLE_OK) result = CURLE_WRITE_ERROR;
   // libcurl refuses to append a whole package to the part file (and writes
   // nothing of it).
   if (result == CURLE_RANGE_ERROR && m_ResumeFrom > 0) m_RangesIgnored = true;
@@ -242,9 +247,9 @@ int32_t CurlClient::Transfer() {
 
 size_t CurlClient::WritePart(char* data, size_t size, size_t count, void* clientPointer) {
   auto* client = static_cast<CurlClient*>(clientPointer);
-  const size_t written = fwrite(data, 1, size * count, client->m_PartFile);
-  client->m_Digest.Append(data, written);
-  return written;
+  const size_t bytes = size * count;
+  // Anything but the whole count ends the transfer with a write error.
+  return client->m_Sink->Write(data, bytes) ? bytes : 0;
 }
 
 int CurlClient::ProgressCallback(void* clientPointer, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t) {

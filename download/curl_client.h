@@ -9,6 +9,8 @@
 #include "download/curl_handles.h"
 #include "download/package_digest.h"
 
+class PartFileSink;
+
 // libcurl for the single-stream downloader: stateless probes that find the
 // package's final URL and length, and one resumable transfer into
 // "<destination>.part", renamed to the destination once complete.
@@ -70,7 +72,7 @@ class CurlClient {
   CURLcode Probe();
   // One request into the part file; the CURLcode or an own result.
   int32_t Transfer();
-  // libcurl write callback: appends to m_PartFile and hashes what it wrote.
+  // libcurl write callback: hands the bytes to m_Sink.
   static size_t WritePart(char* data, size_t size, size_t count, void* client);
 
   std::wstring m_Url;
@@ -86,9 +88,9 @@ class CurlClient {
   bool m_RangesIgnored = false;
   std::atomic<bool> m_Abort{false};
   std::string m_RealUrl;
-  // The part file while a transfer runs, and the digest of every byte in it:
-  // a resumed transfer hashes the kept bytes first.
-  FILE* m_PartFile = nullptr;
+  // Writes to the part file while a transfer runs, and the digest of every
+  // byte in it: a resumed transfer hashes the kept bytes first.
+  PartFileSink* m_Sink = nullptr;
   Utils::Md5Stream m_Digest;
   std::string m_PackageDigest;
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/scoped_file.h"
+#include "download/part_file_sink.h"
 #include "test_paths.h"
 
 namespace {
@@ -82,6 +83,70 @@ TEST(PackageDigest_Md5Stream, BlocksAndKeptFilePrefixGiveTheFileDigest) {
     EXPECT_EQ(stream.Bytes(), static_cast<int64_t>(bytes.size()));
     EXPECT_EQ(stream.Finish(), whole);
   }
+}
+
+std::string ReadWhole(const std::wstring& path) {
+  Utils::ScopedFile file = Utils::OpenFile(path, L"rb");
+  std::string bytes;
+  char block[65536];
+  size_t got = 0;
+  while (file && (got = fread(block, 1, sizeof(block), file.get())) > 0) bytes.append(block, got);
+  return bytes;
+}
+
+TEST(PartFileSink, FileAndDigestGetEveryByteInOrder) {
+  testing_support::ScratchDir dir;
+  std::string bytes(3 * 1024 * 1024 + 17, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+  Utils::Md5Stream reference;
+  reference.Append(bytes.data(), bytes.size());
+  const std::string whole = reference.Finish();
+
+  // (bytes already in the part file, size of each write): single bytes, odd
+  // pieces across block edges, whole blocks, everything in one call.
+  const struct {
+    size_t kept;
+    size_t piece;
+  } cases[] = {{0, 1}, {0, 65537}, {5, 1024 * 1024}, {1000003, 262144}, {0, bytes.size()}, {bytes.size(), 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kept " << c.kept << ", pieces of " << c.piece);
+    const std::wstring path = dir.File("package.part");
+    std::ofstream(path.c_str(), std::ios::binary | std::ios::trunc) << bytes.substr(0, c.kept);
+    Utils::Md5Stream digest;
+    Utils::ScopedFile part = Utils::OpenFile(path, L"ab+");
+    ASSERT_TRUE(part && digest.AppendFile(part.get()));
+    {
+      PartFileSink sink(part.get(), digest);
+      for (size_t at = c.kept; at < bytes.size(); at += c.piece) {
+        ASSERT_TRUE(sink.Write(bytes.data() + at, std::min(c.piece, bytes.size() - at)));
+      }
+      EXPECT_TRUE(sink.Finish());
+      EXPECT_TRUE(sink.Finish());  // a second call changes nothing
+    }
+    part.reset();
+    EXPECT_EQ(digest.Bytes(), static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(digest.Finish(), whole);
+    EXPECT_TRUE(ReadWhole(path) == bytes);
+  }
+}
+
+TEST(PartFileSink, AFileThatTakesNothingStopsTheTransferAndHashesNothing) {
+  testing_support::ScratchDir dir;
+  const std::wstring path = dir.File("read-only.part");
+  std::ofstream(path.c_str(), std::ios::binary) << "kept";
+  Utils::ScopedFile part = Utils::OpenFile(path, L"rb");  // every write fails
+  ASSERT_TRUE(part);
+  Utils::Md5Stream digest;
+  PartFileSink sink(part.get(), digest);
+  const std::string piece(300 * 1024, 'x');
+  bool accepted = true;
+  // The failure shows within a few blocks, never as a hang.
+  for (int i = 0; i < 64 && accepted; ++i) accepted = sink.Write(piece.data(), piece.size());
+  EXPECT_FALSE(accepted);
+  EXPECT_FALSE(sink.Finish());
+  EXPECT_EQ(digest.Bytes(), 0);
+  part.reset();
+  EXPECT_EQ(ReadWhole(path), "kept");
 }
 
 TEST(PackageDigest_StreamedOrFileMd5, TrustsTheStreamOnlyWhenItCoversTheWholeFile) {
