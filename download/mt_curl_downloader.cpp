@@ -19,9 +19,9 @@
 
 namespace {
 
-// Larger receive blocks than libcurl's 16 KiB default mean fewer writes and
-// callbacks per megabyte; the bytes written are the same.
-constexpr long kReceiveBufferBytes = 256 * 1024;
+// Larger receive blocks than libcurl's 16 KiB default mean fewer receive
+// calls, writes and callbacks per megabyte; the bytes written are the same.
+constexpr long kReceiveBufferBytes = 1024 * 1024;
 // A length below this cannot be the package (the probe hit an error page).
 constexpr int32_t kMinUsableLength = 256;
 constexpr DWORD kAttemptPauseMs = 400;
