@@ -12,6 +12,7 @@
 #include "ui/main_wnd.h"
 #include "ui/main_wnd_constants.h"
 #include "ui/skin_archive_factory.h"
+#include "uiframework/gdi_handles.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ class MainWindowRun : public MainWindowStep {
  public:
   void Run(HINSTANCE instance) override {
     m_Com = std::make_unique<UiThreadCom>();
+    // Every image of the skin is decoded with GDI+, which Windows refuses to
+    // use before it is started.
+    m_Gdiplus = std::make_unique<SkinUI::GdiplusSession>();
     SkinUI::UseEmbeddedSkinArchive();
     CDropShadow::RegisterShadowClass(instance);
     m_Window = std::make_unique<CMainWnd>();
@@ -47,14 +51,17 @@ class MainWindowRun : public MainWindowStep {
     m_Window->CenterWindow();
     m_Window->ShowModal();
   }
-  // The window (and with it the pipeline and its threads) goes before COM.
+  // The window (and with it the pipeline and its threads) goes before GDI+
+  // and COM.
   ~MainWindowRun() override {
     m_Window.reset();
+    m_Gdiplus.reset();
     m_Com.reset();
   }
 
  private:
   std::unique_ptr<UiThreadCom> m_Com;
+  std::unique_ptr<SkinUI::GdiplusSession> m_Gdiplus;
   std::unique_ptr<CMainWnd> m_Window;
 };
 

@@ -1,5 +1,7 @@
 #include "uiframework/image_cache.h"
 
+#include <atomic>
+
 #include <objidl.h>
 #include <shlwapi.h>
 // GDI+ headers expect min and max, which NOMINMAX keeps out of windows.h.
@@ -61,18 +63,28 @@ std::unique_ptr<CImage> LoadForDpi(const std::wstring& name, bool hasMask, DWORD
 
 }  // namespace
 
+namespace {
+// Started sessions: Windows' GDI+ decodes nothing without one, Wine's does, so
+// the decoder refuses too and a program that forgot to start GDI+ shows no
+// image under Wine either.
+std::atomic<int> g_StartedSessions{0};
+}  // namespace
+
 GdiplusSession::GdiplusSession() {
   Gdiplus::GdiplusStartupInput input;
   if (Gdiplus::GdiplusStartup(&m_Token, &input, nullptr) != Gdiplus::Ok) m_Token = 0;
+  if (m_Token) ++g_StartedSessions;
 }
 
 GdiplusSession::~GdiplusSession() {
   // Cached bitmaps are plain GDI objects; they survive GDI+ shut-down.
-  if (m_Token) Gdiplus::GdiplusShutdown(m_Token);
+  if (!m_Token) return;
+  --g_StartedSessions;
+  Gdiplus::GdiplusShutdown(m_Token);
 }
 
 std::unique_ptr<CImage> DecodeImage(const unsigned char* bytes, size_t size, bool hasMask, DWORD mask) {
-  if (!bytes || size == 0 || size > 0x7FFFFFFF) return nullptr;
+  if (!bytes || size == 0 || size > 0x7FFFFFFF || g_StartedSessions == 0) return nullptr;
   std::unique_ptr<IStream, StreamRelease> stream(::SHCreateMemStream(bytes, static_cast<UINT>(size)));
   if (!stream) return nullptr;
   Gdiplus::Bitmap source(stream.get());

@@ -43,6 +43,10 @@ MAIN = {
     "customeInstallBtn": (300, 335),
 }
 TIP_AREA = (11, 325, 127, 357)  # "tipLbl": left, top, right, bottom
+# Window background between the logo and the caption buttons: only the
+# skin's "bg1.png" (600 x 400, drawn unscaled at 96 DPI) is there.
+BACKGROUND_ONLY = (330, 8, 490, 70)
+SKIN = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "ui", "skin")
 EXIT_DIALOG = {"okBtn": (205, 145), "cancelBtn": (301, 145), "closebtn": (336, 20)}
 MESSAGE_BOX2 = {"closebtn": (336, 15)}
 
@@ -60,6 +64,8 @@ def welcome_run(session, exe, shots, program_files_folder):
         return
     time.sleep(1.0)
     welcome = screenshot(window, os.path.join(shots, "page0-welcome.png"))
+    background = os.path.join(SKIN, "res", "mainWnd", "bg1.png")
+    check(not region_differs(welcome, background, BACKGROUND_ONLY), "the skin's background image is drawn")
 
     click(window, MAIN["treatyCb"])
     cleared = screenshot(window, os.path.join(shots, "page0-agreement-cleared.png"))
