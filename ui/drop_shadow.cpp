@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "uiframework/dpi_scale.h"
 #include "uiframework/gdi_handles.h"
@@ -142,6 +143,7 @@ void CDropShadow::AttachToWindow(HWND parent) {
   m_ShadowWnd = ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT, kShadowClassName, nullptr, WS_POPUPWINDOW,
                                   CW_USEDEFAULT, 0, 0, 0, parent, nullptr, g_Instance, nullptr);
   if (!m_ShadowWnd) return;
+  m_HasDrawn = false;
   m_Parent = parent;
   m_Dpi = SkinUI::DpiOfWindow(parent);
   {
@@ -196,6 +198,7 @@ void CDropShadow::OnParentMessage(HWND parent, UINT message, WPARAM wParam, LPAR
     case WM_DESTROY:
       if (m_ShadowWnd) ::DestroyWindow(m_ShadowWnd);
       m_ShadowWnd = nullptr;
+      m_HasDrawn = false;
       m_Status = 0;
       break;
     case WM_MOVE:
@@ -297,6 +300,14 @@ void CDropShadow::Refresh(HWND parent) {
   const SIZE size{at.right - at.left, at.bottom - at.top};
   if (size.cx <= 0 || size.cy <= 0) return;
 
+  const SIZE parentSize{window.right - window.left, window.bottom - window.top};
+  Drawn wanted{size, m_Params, m_Image, m_OuterMargins, m_HoleOffsets, m_Dpi, {}};
+  if (!HasImage()) wanted.ParentRows = RegionRows(parent, parentSize);
+  if (m_HasDrawn && wanted == m_Drawn) {
+    ::SetWindowPos(m_ShadowWnd, nullptr, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = size.cx;
@@ -315,8 +326,7 @@ void CDropShadow::Refresh(HWND parent) {
   if (HasImage()) {
     DrawImageShadow(dc.Get(), size);
   } else {
-    const SIZE parentSize{window.right - window.left, window.bottom - window.top};
-    const ShadowBitmap pixels = ComputeShadowPixels(ScaledParams(), parentSize, RegionRows(parent, parentSize));
+    const ShadowBitmap pixels = ComputeShadowPixels(ScaledParams(), parentSize, wanted.ParentRows);
     if (pixels.Pixels.size() * 4 == byteCount) std::memcpy(bits, pixels.Pixels.data(), byteCount);
   }
   ::GdiFlush();
@@ -327,7 +337,17 @@ void CDropShadow::Refresh(HWND parent) {
   SIZE extent = size;
   POINT source{0, 0};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  g_UpdateLayeredWindow(m_ShadowWnd, nullptr, &destination, &extent, dc.Get(), &source, 0, &blend, ULW_ALPHA);
+  m_HasDrawn = g_UpdateLayeredWindow(m_ShadowWnd, nullptr, &destination, &extent, dc.Get(), &source, 0, &blend,
+                                     ULW_ALPHA) != FALSE;
+  if (!m_HasDrawn) return;
+  m_Drawn = std::move(wanted);
+  ++m_BitmapsGiven;
+}
+
+bool CDropShadow::Drawn::operator==(const Drawn& other) const {
+  return Size.cx == other.Size.cx && Size.cy == other.Size.cy && Params == other.Params && Image == other.Image &&
+         EqualRect(&OuterMargins, &other.OuterMargins) && EqualRect(&HoleOffsets, &other.HoleOffsets) &&
+         Dpi == other.Dpi && ParentRows == other.ParentRows;
 }
 
 void CDropShadow::RefreshIfShown() {

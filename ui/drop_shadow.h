@@ -49,10 +49,15 @@ class CDropShadow {
   bool SetImage(const std::wstring& image, RECT outerMargins, RECT holeOffsets);
 
   // Recomputes the shadow bitmap for the parent's current rectangle and
-  // region and puts the shadow window in place.
+  // region and puts the shadow window in place. When nothing that shapes the
+  // bitmap changed since the window last got one (size, region, parameters,
+  // image, DPI), the window keeps it and is only moved: showing a window
+  // activates it and then paints it, and each asks for a refresh.
   void Refresh(HWND parent);
 
   HWND ShadowWindow() const { return m_ShadowWnd; }
+  // How many bitmaps the shadow window has been given (for tests).
+  unsigned BitmapsGiven() const { return m_BitmapsGiven; }
   unsigned Status() const { return m_Status; }
   unsigned Darkness() const { return m_Params.Darkness; }
   unsigned Sharpness() const { return m_Params.Sharpness; }
@@ -96,4 +101,19 @@ class CDropShadow {
   RECT m_OuterMargins{};
   RECT m_HoleOffsets{};
   int m_Dpi = 96;
+
+  // What the bitmap the shadow window holds was made from.
+  struct Drawn {
+    SIZE Size{};
+    ShadowParams Params;
+    std::wstring Image;
+    RECT OuterMargins{};
+    RECT HoleOffsets{};
+    int Dpi = 0;
+    std::vector<RowSpan> ParentRows;
+    bool operator==(const Drawn& other) const;
+  };
+  bool m_HasDrawn = false;
+  Drawn m_Drawn;
+  unsigned m_BitmapsGiven = 0;
 };

@@ -13,6 +13,11 @@ struct ShadowParams {
   int OffsetX = 5;          // shift of the shadow against the window, -20..20
   int OffsetY = 5;
   uint32_t Color = 0;       // red in the lowest byte, then green, then blue
+
+  bool operator==(const ShadowParams& other) const {
+    return Darkness == other.Darkness && Sharpness == other.Sharpness && Size == other.Size &&
+           OffsetX == other.OffsetX && OffsetY == other.OffsetY && Color == other.Color;
+  }
 };
 
 // The pixels [Left, Right) of one row; empty when Left >= Right.
@@ -20,6 +25,7 @@ struct RowSpan {
   int Left = 0;
   int Right = 0;
   bool Empty() const { return Left >= Right; }
+  bool operator==(const RowSpan& other) const { return Left == other.Left && Right == other.Right; }
 };
 
 struct ShadowBitmap {

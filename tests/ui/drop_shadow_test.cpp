@@ -1,8 +1,9 @@
-// The shadow's pixels on plain data, and how a layout's window attributes
-// configure a shadow (no window needed for either).
+// The shadow's pixels on plain data, how a layout's window attributes
+// configure a shadow, and how an attached shadow follows its window.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -178,5 +179,47 @@ TEST(ShadowDpi, SizeOffsetsAndEdgeFollowTheWindowsDpi) {
       << at144.left << "," << at144.top << "," << at144.right << "," << at144.bottom;
   EXPECT_EQ(shadow.Size(), 6);
   EXPECT_EQ(shadow.Offset().x, 3);
+  ::DestroyWindow(parent);
+}
+
+TEST(ShadowRefresh, GivesTheWindowANewBitmapOnlyWhenItsShapeChanged) {
+  ASSERT_TRUE(CDropShadow::RegisterShadowClass(::GetModuleHandleW(nullptr)));
+  const HWND parent = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 100, 100, 150, 75, nullptr,
+                                        nullptr, nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  ::SetWindowRgn(parent, ::CreateRectRgn(0, 0, 150, 75), FALSE);
+  CDropShadow shadow;
+  ASSERT_TRUE(shadow.SetSize(6));
+  shadow.AttachToWindow(parent);
+  ASSERT_NE(shadow.ShadowWindow(), nullptr);
+  const auto shadowAt = [&] {
+    RECT window{}, shown{};
+    ::GetWindowRect(parent, &window);
+    ::GetWindowRect(shadow.ShadowWindow(), &shown);
+    const RECT expected = shadow.ShadowRect(window);
+    return ::EqualRect(&shown, &expected) != FALSE;
+  };
+  EXPECT_EQ(shadow.BitmapsGiven(), 1u) << "attached to a visible window";
+
+  // (what happens to the window, bitmaps given so far)
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    unsigned given;
+  } steps[] = {
+      {"nothing changed", [] {}, 1},
+      {"moved", [&] { ::SetWindowPos(parent, nullptr, 160, 140, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }, 1},
+      {"activated", [&] { ::SendMessageW(parent, WM_ACTIVATE, WA_ACTIVE, 0); }, 1},
+      {"darker", [&] { ASSERT_TRUE(shadow.SetDarkness(90)); }, 2},
+      {"new region", [&] { ::SetWindowRgn(parent, ::CreateRoundRectRgn(0, 0, 151, 76, 12, 12), FALSE); }, 3},
+      {"smaller", [&] { ::SetWindowPos(parent, nullptr, 0, 0, 140, 70, SWP_NOMOVE | SWP_NOZORDER); }, 4},
+      {"same again", [] {}, 4},
+  };
+  for (const auto& step : steps) {
+    step.act();
+    shadow.Refresh(parent);
+    EXPECT_EQ(shadow.BitmapsGiven(), step.given) << step.step;
+    EXPECT_TRUE(shadowAt()) << step.step;
+  }
   ::DestroyWindow(parent);
 }
