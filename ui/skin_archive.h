@@ -14,10 +14,10 @@
 
 // The skin archive: a 7z archive (LZMA2) of layouts and images in solid
 // blocks. Opening it decodes the first block (the layouts and the images of
-// the first page); a later block (the animation's frames) is decoded when one
-// of its files is first asked for, or earlier on the archive's own worker
-// thread (UnpackRestInBackground), so that the first paint does not wait for
-// pixels it does not show. Names are found with "\" taken as "/" and without
+// the first page); a later block (the images for high display scaling, the
+// animation's frames) is decoded when one of its files is first asked for, or
+// earlier on the archive's own worker thread (UnpackRestInBackground), so
+// that the first paint does not wait for pixels it does not show. Names are found with "\" taken as "/" and without
 // regard to case, so "res\mainWnd\bg1.png" finds "res/mainWnd/bg1.png".
 // Find may be called from any thread; the worker is joined on destruction.
 class SkinArchive : public SkinUI::IResourceArchive {

@@ -104,28 +104,33 @@ TEST(SkinArchive, RefusesDamagedOrForeignBytes) {
   ASSERT_FALSE(bytes.empty());
   std::string truncated = bytes.substr(0, bytes.size() / 2);
   EXPECT_FALSE(SkinArchive::Open(truncated.data(), truncated.size()));
-  bytes[bytes.size() / 3] ^= 0x40;
+  // The packed blocks follow the 32-byte signature header, the first one
+  // (the layouts and the first page's images, about 65 KB) first.
+  bytes[2048] ^= 0x40;
   EXPECT_FALSE(SkinArchive::Open(bytes.data(), bytes.size()));
   const std::string text = "not an archive";
   EXPECT_FALSE(SkinArchive::Open(text.data(), text.size()));
   EXPECT_FALSE(SkinArchive::Open(nullptr, 0));
 }
 
-TEST(SkinArchive, DecodesTheAnimationBlockOnlyWhenAskedOrInTheBackground) {
+TEST(SkinArchive, DecodesLaterBlocksOnlyWhenAskedOrInTheBackground) {
   const std::string bytes = ReadBytes(BuildPath("ui/skin.7z"));
   const wchar_t* frame = L"res\\mainWnd\\installBtnAnimate\\031.png";
   {
     auto archive = SkinArchive::Open(bytes.data(), bytes.size());
     ASSERT_TRUE(archive);
     EXPECT_EQ(archive->UnpackedBlockCount(), 1u);
-    for (const wchar_t* firstPage : {L"MainWnd.xml", L"res\\mainWnd\\bg1.png", L"res\\mainWnd\\bg1@2x.png"})
+    for (const wchar_t* firstPage : {L"MainWnd.xml", L"res\\mainWnd\\bg1.png", L"res\\common\\closebtn1.png"})
       EXPECT_NE(archive->Find(firstPage), nullptr) << static_cast<const void*>(firstPage);
     EXPECT_EQ(archive->Find(L"res\\mainWnd\\installBtnAnimate\\999.png"), nullptr);
     EXPECT_EQ(archive->UnpackedBlockCount(), 1u) << "the first page's files are in the first block";
-    // Decoded on first use: the fallback when the worker has not run.
+    // Decoded on first use: the fallback when the worker has not run. The
+    // images for high display scaling have a block of their own.
+    EXPECT_NE(archive->Find(L"res\\mainWnd\\bg1@2x.png"), nullptr);
+    EXPECT_EQ(archive->UnpackedBlockCount(), 2u);
     const SkinUI::ByteBuffer* found = archive->Find(frame);
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(archive->UnpackedBlockCount(), 2u);
+    EXPECT_EQ(archive->UnpackedBlockCount(), 3u);
     EXPECT_EQ(archive->Find(frame), found);
   }
   {
@@ -139,7 +144,7 @@ TEST(SkinArchive, DecodesTheAnimationBlockOnlyWhenAskedOrInTheBackground) {
       EXPECT_NE(archive->Find(name), nullptr) << i;
       EXPECT_NE(archive->Find(L"mainWnd.xml"), nullptr);
     }
-    EXPECT_EQ(archive->UnpackedBlockCount(), 2u);
+    EXPECT_EQ(archive->UnpackedBlockCount(), 3u);
   }
   {
     // Damage in the animation's block costs the frames only: the window
@@ -154,7 +159,8 @@ TEST(SkinArchive, DecodesTheAnimationBlockOnlyWhenAskedOrInTheBackground) {
     archive->UnpackRestInBackground();
     EXPECT_EQ(archive->Find(frame), nullptr);
     EXPECT_EQ(archive->Find(L"res/mainWnd/installBtnAnimate/000.png"), nullptr);
-    EXPECT_EQ(archive->UnpackedBlockCount(), 1u);
+    EXPECT_NE(archive->Find(L"res/mainWnd/bg1@2x.png"), nullptr);
+    EXPECT_EQ(archive->UnpackedBlockCount(), 2u);
   }
 }
 
@@ -213,9 +219,10 @@ TEST(SkinArchiveFactory, DecodesTheResourceOnceForTypeFourId147) {
 TEST(SkinArchiveFactory, MissingOrCorruptResourceLeavesTheWindowWithoutContent) {
   std::string corrupt = ReadBytes(BuildPath("ui/skin.7z"));
   ASSERT_FALSE(corrupt.empty());
-  // In the first block, which carries the layouts (damage in the
-  // animation's block costs only the frames, above).
-  corrupt[corrupt.size() / 4] ^= 0x10;
+  // In the first block, which carries the layouts and follows the 32-byte
+  // signature header (damage in the animation's block costs only the
+  // frames, above).
+  corrupt[4096] ^= 0x10;
   struct Case {
     const char* label;
     std::function<void()> install;

@@ -4,10 +4,13 @@
     pack-skin-archive.py --skin DIR --list FILE --stage DIR --output ARCHIVE
                          --budget BYTES [--store GLOB ...] [--later GLOB ...]
 
-Files matching a --later pattern go in a second solid block, packed after the
-first: the installer decodes the first block (layouts and the first page's
-images) before its first paint and the second one after it, so the first
-paint does not wait for the animation's frames.
+Each --later pattern makes a solid block of its own, packed after the first in
+the order given; a file goes in the block of the first pattern it matches, and
+the first block takes the rest. The installer decodes the first block (layouts
+and the first page's images) before its first paint and a later one only when
+one of its files is needed or after that paint, so the first paint waits
+neither for the animation's frames nor for the images of high display
+scaling.
 
 The files named in --list (paths relative to --skin) are copied to --stage and
 packed from there. PNG files matching a --store pattern are rewritten first as
@@ -85,10 +88,13 @@ def main():
 
     if os.path.exists(args.output):
         os.remove(args.output)
-    later = [rel for rel in files if any(fnmatch.fnmatchcase(rel, p) for p in args.later)]
-    first = [rel for rel in files if rel not in later]
+    later = [[] for _ in args.later]
+    first = []
+    for rel in files:
+        group = next((i for i, p in enumerate(args.later) if fnmatch.fnmatchcase(rel, p)), None)
+        (first if group is None else later[group]).append(rel)
     # Each run of 7zz adds its files as a solid block of their own.
-    for index, block in enumerate(b for b in (first, later) if b):
+    for index, block in enumerate(b for b in [first] + later if b):
         block_list = os.path.join(args.stage, "..", os.path.basename(args.stage) + ".block%d.txt" % index)
         with open(block_list, "w", encoding="utf-8") as out:
             out.write("\n".join(block) + "\n")
