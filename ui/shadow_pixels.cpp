@@ -61,16 +61,23 @@ Kernel MakeKernel(const ShadowParams& params) {
   return kernel;
 }
 
-void Stamp(ShadowBitmap& bitmap, const Kernel& kernel, int cx, int cy) {
-  for (int j = -kernel.Radius; j <= kernel.Radius; ++j) {
-    const int y = cy + j;
-    if (y < 0 || y >= bitmap.Height) continue;
-    for (int i = -kernel.Radius; i <= kernel.Radius; ++i) {
-      const int x = cx + i;
-      if (x < 0 || x >= bitmap.Width) continue;
-      uint32_t& pixel = bitmap.Pixels[static_cast<size_t>(y) * bitmap.Width + x];
+// Stamps the kernel at every pixel from (left, y) to (right, y). The kernel
+// fades with the distance from its centre, so for each pixel the strongest of
+// those stamps is the one at the nearest point of the run: one pass over the
+// run's reach gives what stamping each point in turn would.
+void StampRun(ShadowBitmap& bitmap, const Kernel& kernel, int left, int right, int y) {
+  if (left > right) return;
+  const int radius = kernel.Radius;
+  const int from = std::max(left - radius, 0);
+  const int to = std::min(right + radius, bitmap.Width - 1);
+  for (int j = -radius; j <= radius; ++j) {
+    const int row = y + j;
+    if (row < 0 || row >= bitmap.Height) continue;
+    uint32_t* pixels = &bitmap.Pixels[static_cast<size_t>(row) * bitmap.Width];
+    for (int x = from; x <= to; ++x) {
+      const int i = x < left ? x - left : (x > right ? x - right : 0);
       const uint32_t value = kernel.At(i, j);
-      if ((value >> 24) > (pixel >> 24)) pixel = value;
+      if ((value >> 24) > (pixels[x] >> 24)) pixels[x] = value;
     }
   }
 }
@@ -110,13 +117,13 @@ ShadowBitmap CDropShadow::ComputeShadowPixels(const ShadowParams& params, SIZE p
     const RowSpan& below = y + 1 < bitmap.Height ? spans[y + 1] : kEmptySpan;
     if (above.Empty() || below.Empty()) {
       // The shape's top or bottom edge: the whole row is border.
-      for (int x = span.Left; x < span.Right; ++x) Stamp(bitmap, kernel, x, y);
+      StampRun(bitmap, kernel, span.Left, span.Right - 1, y);
       continue;
     }
     const int leftEnd = std::min(std::max(above.Left, below.Left) + 1, span.Right - 1);
-    for (int x = span.Left; x <= leftEnd; ++x) Stamp(bitmap, kernel, x, y);
+    StampRun(bitmap, kernel, span.Left, leftEnd, y);
     const int rightStart = std::max(std::min(above.Right, below.Right) - 2, leftEnd + 1);
-    for (int x = rightStart; x < span.Right; ++x) Stamp(bitmap, kernel, x, y);
+    StampRun(bitmap, kernel, rightStart, span.Right - 1, y);
   }
 
   const uint32_t solid = Premultiplied(params.Darkness, params.Color);
