@@ -5,7 +5,9 @@
 # check). Also the downloader's peak memory for a 50 MiB, a 200 MiB and a
 # 500 MiB package (it must not grow with the package).
 # Prints key=value lines, the ratio (ours / curl.exe throughput) last.
+#   bench/download/run-single.sh [ROUNDS]   (default 5; the medians count)
 set -euo pipefail
+rounds="${1:-5}"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_ROOT:-$root/build}"
 "$root/tools/setup/all.sh" >/dev/null
@@ -42,18 +44,28 @@ grep -q '^outcome=1003' "$work/ours500" || { echo "download failed:"; cat "$work
 
 configure $((200 * mib))
 run "$curl_exe" -s -o NUL "$url" -L  # warm the server's cache of the content
-start=$(date +%s.%N)
-run "$curl_exe" -s -L -o "$wine_dest.curl" "$url"
-curl_seconds=$(echo "$(date +%s.%N) - $start" | bc)
-rm -f "$work/package.exe.curl"
-# Both are timed the same way, from outside, Wine's process start included.
-start=$(date +%s.%N)
-run "$build/x86_64/bench/download/download_bench.exe" "$url" "$wine_dest" >"$work/ours200"
-ours_seconds=$(echo "$(date +%s.%N) - $start" | bc)
+# Both are timed the same way, from outside, Wine's process start included,
+# alternately, $rounds times each; the medians count.
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+: >"$work/curl_times"
+: >"$work/ours_times"
+for _ in $(seq "$rounds"); do
+  start=$(date +%s.%N)
+  run "$curl_exe" -s -L -o "$wine_dest.curl" "$url"
+  echo "$(date +%s.%N) - $start" | bc >>"$work/curl_times"
+  rm -f "$work/package.exe.curl"
+  start=$(date +%s.%N)
+  run "$build/x86_64/bench/download/download_bench.exe" "$url" "$wine_dest" >"$work/ours200"
+  echo "$(date +%s.%N) - $start" | bc >>"$work/ours_times"
+  grep -q '^outcome=1003' "$work/ours200" || { echo "download failed:"; cat "$work/ours200"; exit 1; }
+  rm -f "$work/package.exe"
+done
+curl_seconds="$(median <"$work/curl_times")"
+ours_seconds="$(median <"$work/ours_times")"
 peak200="$(grep '^peak_private_mib=' "$work/ours200" | cut -d= -f2)"
-grep -q '^outcome=1003' "$work/ours200" || { echo "download failed:"; cat "$work/ours200"; exit 1; }
 
 echo "package_mib=200"
+echo "rounds=$rounds"
 echo "curl_exe_seconds=$curl_seconds"
 echo "curl_exe_mib_per_s=$(echo "scale=1; 200 / $curl_seconds" | bc)"
 echo "ours_seconds=$ours_seconds"
