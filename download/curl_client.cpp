@@ -230,7 +230,7 @@ int32_t CurlClient::Transfer() {
     Utils::ScopedFile kept = Utils::OpenFile(GetFilePath(true), L"rb");
     if (kept) m_Digest.AppendFile(kept.get());
   }
-  PartFileSink sink(part.get(), m_Digest);
+  PartFileSink sink(part.get(), &m_Digest);
   m_Sink = &sink;
   m_Curl = curl;
   result = curl_easy_perform(curl);

@@ -9,6 +9,11 @@
 #include "base/scoped_file.h"
 #include "download/curl_handles.h"
 
+class PartFileSink;
+namespace Utils {
+class Md5Stream;
+}
+
 // A part's state besides the libcurl result of its last attempt. The state
 // is also the error number DL_CODE_FAIL carries, so the values are fixed.
 enum PartState : int32_t {
@@ -30,6 +35,11 @@ struct DownloadPartNode {
   std::wstring partPath;    // "<destination>_<index>"
   // A PartState, else the libcurl result of the last attempt.
   int32_t state = kPartPending;
-  std::atomic<int64_t> downloaded{0};  // bytes of the part on disk
+  std::atomic<int64_t> downloaded{0};  // bytes of the part received and kept
   bool responseChecked = false;        // first block of the attempt seen
+  // Takes the received bytes while an attempt runs; writes them to `file`
+  // and hashes them into `digest` (part 0 only: the package's digest begins
+  // with it; null for the others).
+  PartFileSink* sink = nullptr;
+  Utils::Md5Stream* digest = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "download/download_codes.h"
 #include "download/package_digest.h"
 #include "download/package_url.h"
+#include "download/part_file_sink.h"
 #include "download/part_split.h"
 #include "download/request_limits.h"
 #include "settings/installer_config.h"
@@ -101,6 +102,16 @@ void CMTCurlDownloader::Start_Down() {
     part->endPos = ranges[i].last;
     part->curl.reset(curl_easy_init());
     part->url = m_RealUrl;
+    if (i == 0) {
+      m_HeadDigest.Reset();
+      if (present > 0) {
+        // A kept part that cannot be read leaves the digest short; the join
+        // then reads the part again.
+        Utils::ScopedFile kept = Utils::OpenFile(part->partPath, L"rb");
+        if (kept) m_HeadDigest.AppendFile(kept.get());
+      }
+      part->digest = &m_HeadDigest;
+    }
     if (part->writePos > part->endPos) {
       part->state = kPartComplete;
     } else {
@@ -229,7 +240,15 @@ int32_t CMTCurlDownloader::downloadExe(DownloadPartNode* part) {
   if (result != CURLE_OK) return result;
 
   part->responseChecked = false;
-  result = curl_easy_perform(curl);
+  {
+    PartFileSink sink(part->file.get(), part->digest);
+    part->sink = part->file ? &sink : nullptr;
+    result = curl_easy_perform(curl);
+    part->sink = nullptr;
+    // An attempt that ended well has its part only once the last bytes are
+    // on the disk.
+    if (!sink.Finish() && result == CURLE_OK) result = CURLE_WRITE_ERROR;
+  }
   // The write function stops a server that sends past the range; the part
   // then has every byte it asked for.
   if (result == CURLE_WRITE_ERROR && part->writePos > part->endPos) result = CURLE_OK;
@@ -246,7 +265,7 @@ int32_t CMTCurlDownloader::downloadExe(DownloadPartNode* part) {
 
 size_t CMTCurlDownloader::partWriteCallback(char* data, size_t size, size_t count, void* partPointer) {
   auto* part = static_cast<DownloadPartNode*>(partPointer);
-  if (!part->file || part->writePos > part->endPos) return 0;
+  if (!part->sink || part->writePos > part->endPos) return 0;
   if (!part->responseChecked) {
     // A server that ignores the range answers 200 with the package from its
     // first byte; only part 0 at its very beginning may take that.
@@ -259,7 +278,7 @@ size_t CMTCurlDownloader::partWriteCallback(char* data, size_t size, size_t coun
     part->responseChecked = true;
   }
   const int64_t wanted = BytesWithinPart(part->writePos, part->endPos, static_cast<int64_t>(size * count));
-  const size_t written = fwrite(data, 1, static_cast<size_t>(wanted), part->file.get());
+  const size_t written = part->sink->Write(data, static_cast<size_t>(wanted)) ? static_cast<size_t>(wanted) : 0;
   part->writePos += static_cast<int32_t>(written);
   part->downloaded += static_cast<int64_t>(written);
   return written;
@@ -351,11 +370,13 @@ void CMTCurlDownloader::RetryOnceOrFail(double value) {
 
 bool CMTCurlDownloader::joinParts(size_t partCount, std::string& digest) {
   bool joined = true;
-  Utils::Md5Stream stream;
-  {
-    // The first part stays where it is and is only read for its digest; a
-    // part that cannot be read leaves the stream short, and the package is
-    // then read again once joined.
+  // The first part stays where it is; its bytes were hashed as they came.
+  // A digest that does not cover exactly the part file (a part that could
+  // not be read or written whole) is made again from the file; one that
+  // still falls short makes the package be read again once joined.
+  Utils::Md5Stream& stream = m_HeadDigest;
+  if (stream.Bytes() != ExistingSize(PartPath(0))) {
+    stream.Reset();
     Utils::ScopedFile kept = Utils::OpenFile(PartPath(0), L"rb");
     if (kept) stream.AppendFile(kept.get());
   }

@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 
 #include "download/download_part_node.h"
+#include "download/package_digest.h"
 #include "download/download_workers.h"
 #include "download/downloader.h"
 #include "download/retry_policy.h"
@@ -67,6 +68,10 @@ class CMTCurlDownloader : public CDownloader {
   std::string m_RealUrl;
   int32_t m_FileLength = -1;
   std::string m_Md5;
+  // Every byte of part file 0 in order, hashed as it is written (after the
+  // bytes a resumed run found): the join goes on from there instead of
+  // reading that part again.
+  Utils::Md5Stream m_HeadDigest;
   double m_LastPercent = 0.0;
   std::atomic<int32_t> m_RunningParts{0};
   int64_t m_LastProgressTime = 0;

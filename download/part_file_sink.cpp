@@ -14,7 +14,7 @@ constexpr size_t kBlockBytes = 1024 * 1024;
 
 }  // namespace
 
-PartFileSink::PartFileSink(FILE* file, Utils::Md5Stream& digest)
+PartFileSink::PartFileSink(FILE* file, Utils::Md5Stream* digest)
     : m_File(file), m_Digest(digest), m_Blocks(kBlockCount) {
   for (Block& block : m_Blocks) block.bytes.reset(new char[kBlockBytes]);
   m_Writer = std::make_unique<Utils::Thread>(this, ThreadNames::kWorker, [this](void*) -> std::uint32_t {
@@ -28,7 +28,7 @@ PartFileSink::~PartFileSink() { Finish(); }
 
 bool PartFileSink::Store(const Block& block) {
   const size_t written = fwrite(block.bytes.get(), 1, block.used, m_File);
-  m_Digest.Append(block.bytes.get(), written);
+  if (m_Digest) m_Digest->Append(block.bytes.get(), written);
   return written == block.used;
 }
 

@@ -19,12 +19,13 @@ class Thread;
 // copy, and the disk and the digest keep pace on the second core; memory
 // stays at the blocks whatever the package's size.
 //
-// `file` and `digest` stay the caller's, but only the sink touches them
-// until Finish returns. One thread at a time calls Write and Finish. When no
-// thread can be had, Write writes and hashes in place.
+// `file` and `digest` (null: nothing is hashed) stay the caller's, but only
+// the sink touches them until Finish returns. One thread at a time calls
+// Write and Finish. When no thread can be had, Write writes and hashes in
+// place.
 class PartFileSink {
  public:
-  PartFileSink(FILE* file, Utils::Md5Stream& digest);
+  PartFileSink(FILE* file, Utils::Md5Stream* digest);
   // Finishes, for a caller that did not.
   ~PartFileSink();
   PartFileSink(const PartFileSink&) = delete;
@@ -52,7 +53,7 @@ class PartFileSink {
   void WriterLoop();
 
   FILE* m_File;
-  Utils::Md5Stream& m_Digest;
+  Utils::Md5Stream* m_Digest;
   std::vector<Block> m_Blocks;
   // Ring of block indexes: m_Queued blocks from m_Next wait for the writer;
   // the writer owns m_Next while it stores it. The receiver fills m_Filling.

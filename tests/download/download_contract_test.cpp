@@ -116,7 +116,7 @@ TEST(PartFileSink, FileAndDigestGetEveryByteInOrder) {
     Utils::ScopedFile part = Utils::OpenFile(path, L"ab+");
     ASSERT_TRUE(part && digest.AppendFile(part.get()));
     {
-      PartFileSink sink(part.get(), digest);
+      PartFileSink sink(part.get(), &digest);
       for (size_t at = c.kept; at < bytes.size(); at += c.piece) {
         ASSERT_TRUE(sink.Write(bytes.data() + at, std::min(c.piece, bytes.size() - at)));
       }
@@ -137,7 +137,7 @@ TEST(PartFileSink, AFileThatTakesNothingStopsTheTransferAndHashesNothing) {
   Utils::ScopedFile part = Utils::OpenFile(path, L"rb");  // every write fails
   ASSERT_TRUE(part);
   Utils::Md5Stream digest;
-  PartFileSink sink(part.get(), digest);
+  PartFileSink sink(part.get(), &digest);
   const std::string piece(300 * 1024, 'x');
   bool accepted = true;
   // The failure shows within a few blocks, never as a hang.
