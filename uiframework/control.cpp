@@ -229,7 +229,10 @@ bool CControlUI::SetTimer(UINT id, UINT elapseMs) { return m_Host && m_Host->Set
 bool CControlUI::KillTimer(UINT id) { return m_Host && m_Host->KillTimer(this, id); }
 
 void CControlUI::Invalidate() {
-  if (m_Host) m_Host->Invalidate(m_Pos);
+  // A control that is not shown (its page is not the selected one, say) has
+  // nothing on the screen to redraw, even while its animation runs on.
+  // Hiding and showing lay the window out again, which redraws it.
+  if (m_Host && IsVisibleInTree()) m_Host->Invalidate(m_Pos);
 }
 
 void CControlUI::NeedUpdate() {

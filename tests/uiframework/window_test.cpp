@@ -171,6 +171,25 @@ TEST_F(WindowTest, PaintingAfterALayoutChangeLeavesNothingToPaint) {
   ::ShowWindow(hwnd, SW_HIDE);
 }
 
+TEST_F(WindowTest, OnlyControlsThatAreShownAskForARepaint) {
+  const HWND hwnd = m_Window.GetHWND();
+  ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  PumpMessages(200);
+  m_Window.FindControl(L"agree")->SetVisible(false);
+  ::UpdateWindow(hwnd);
+  // (control, whether its Invalidate leaves something to paint)
+  const struct {
+    const wchar_t* name;
+    bool repaints;
+  } cases[] = {{L"page0", true}, {L"page1", false}, {L"agree", false}, {L"ok", true}};
+  for (const auto& c : cases) {
+    ::ValidateRect(hwnd, nullptr);
+    m_Window.FindControl(c.name)->Invalidate();
+    EXPECT_EQ(::GetUpdateRect(hwnd, nullptr, FALSE) != FALSE, c.repaints) << static_cast<const void*>(c.name);
+  }
+  ::ShowWindow(hwnd, SW_HIDE);
+}
+
 TEST_F(WindowTest, PostedNotificationArrivesAfterALaterSynchronousOne) {
   CControlHost& host = m_Window.Host();
   host.SendNotify(host.GetRoot(), L"install", 1, 0, true);
