@@ -246,8 +246,11 @@ int32_t CMTCurlDownloader::downloadExe(DownloadPartNode* part) {
     result = curl_easy_perform(curl);
     part->sink = nullptr;
     // An attempt that ended well has its part only once the last bytes are
-    // on the disk.
+    // on the disk. Bytes that never got there are asked for again by the
+    // next attempt, which appends right after the last one that did.
     if (!sink.Finish() && result == CURLE_OK) result = CURLE_WRITE_ERROR;
+    part->writePos -= static_cast<int32_t>(sink.Unwritten());
+    part->downloaded -= sink.Unwritten();
   }
   // The write function stops a server that sends past the range; the part
   // then has every byte it asked for.

@@ -29,6 +29,7 @@ PartFileSink::~PartFileSink() { Finish(); }
 bool PartFileSink::Store(const Block& block) {
   const size_t written = fwrite(block.bytes.get(), 1, block.used, m_File);
   if (m_Digest) m_Digest->Append(block.bytes.get(), written);
+  m_Stored += static_cast<int64_t>(written);
   return written == block.used;
 }
 
@@ -38,6 +39,7 @@ bool PartFileSink::Write(const char* data, size_t size) {
     const size_t taken = std::min(size, kBlockBytes - block.used);
     memcpy(block.bytes.get() + block.used, data, taken);
     block.used += taken;
+    m_Taken += static_cast<int64_t>(taken);
     data += taken;
     size -= taken;
     if (block.used == kBlockBytes) Hand();
@@ -93,6 +95,6 @@ bool PartFileSink::Finish() {
   } else if (last.used > 0 && !m_Failed) {
     m_Failed = !Store(last);
   }
-  if (fflush(m_File) != 0) m_Failed = true;
+  if (m_File && fflush(m_File) != 0) m_Failed = true;
   return !m_Failed;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,9 @@ class PartFileSink {
   // every byte given reached it. The digest covers exactly the bytes written,
   // also after a failure. Later calls return the same.
   bool Finish();
+  // Bytes taken by Write that never reached the file (a failed write); known
+  // once Finish returned.
+  int64_t Unwritten() const { return m_Taken - m_Stored; }
 
  private:
   struct Block {
@@ -54,6 +58,8 @@ class PartFileSink {
 
   FILE* m_File;
   Utils::Md5Stream* m_Digest;
+  int64_t m_Taken = 0;   // by Write
+  int64_t m_Stored = 0;  // by Store
   std::vector<Block> m_Blocks;
   // Ring of block indexes: m_Queued blocks from m_Next wait for the writer;
   // the writer owns m_Next while it stores it. The receiver fills m_Filling.

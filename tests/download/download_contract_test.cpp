@@ -122,6 +122,7 @@ TEST(PartFileSink, FileAndDigestGetEveryByteInOrder) {
       }
       EXPECT_TRUE(sink.Finish());
       EXPECT_TRUE(sink.Finish());  // a second call changes nothing
+      EXPECT_EQ(sink.Unwritten(), 0);
     }
     part.reset();
     EXPECT_EQ(digest.Bytes(), static_cast<int64_t>(bytes.size()));
@@ -140,11 +141,18 @@ TEST(PartFileSink, AFileThatTakesNothingStopsTheTransferAndHashesNothing) {
   PartFileSink sink(part.get(), &digest);
   const std::string piece(300 * 1024, 'x');
   bool accepted = true;
+  int64_t offered = 0;
   // The failure shows within a few blocks, never as a hang.
-  for (int i = 0; i < 64 && accepted; ++i) accepted = sink.Write(piece.data(), piece.size());
+  for (int i = 0; i < 64 && accepted; ++i) {
+    accepted = sink.Write(piece.data(), piece.size());
+    offered += static_cast<int64_t>(piece.size());
+  }
   EXPECT_FALSE(accepted);
   EXPECT_FALSE(sink.Finish());
   EXPECT_EQ(digest.Bytes(), 0);
+  // Every byte it took is known as lost, so that a retry asks for it again.
+  EXPECT_GT(sink.Unwritten(), offered - static_cast<int64_t>(piece.size()));
+  EXPECT_LE(sink.Unwritten(), offered);
   part.reset();
   EXPECT_EQ(ReadWhole(path), "kept");
 }
