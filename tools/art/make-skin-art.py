@@ -8,8 +8,15 @@ size, drawn (not enlarged) for displays scaled to 150 % and more, except the
 installing animation's frames: their double-size set alone would take about
 460 KB of the skin archive (about 467 KB without them, against a budget of
 600 KiB), so on scaled displays the installer enlarges the 96-DPI frames. The script is deterministic:
-the same Pillow version writes the same bytes, so regenerating only changes
-files whose drawing code changed.
+the same Pillow and OptiPNG versions write the same bytes, so regenerating
+only changes files whose drawing code changed.
+
+Every image but the animation's frames is then optimised losslessly with
+OptiPNG (Debian's optipng, which tools/setup/install-packages.sh installs):
+the same pixels in about a quarter fewer bytes, and the skin archive about
+11 % smaller. The frames are not: the archive step stores them unfiltered
+and uncompressed anyway, so that their solid block can share what they have
+in common.
 
 Shapes are drawn at four times the final size into coverage masks and
 scaled down, which gives clean anti-aliased edges; small texts baked into
@@ -20,6 +27,8 @@ follow the product's palette: brand blue #1675FE, hot #5A9DFD, pushed
 
 import math
 import os
+import shutil
+import subprocess
 import sys
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
@@ -555,6 +564,8 @@ def main():
     global OUTPUT_SCALE
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "ui", "skin")
+    if not shutil.which("optipng"):
+        sys.exit("optipng is missing (tools/setup/install-packages.sh installs it)")
     rows = []
     for OUTPUT_SCALE in (1, 2):
         for rel, build in images():
@@ -566,7 +577,10 @@ def main():
             path = os.path.join(out_dir, rel)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             img.save(path, "PNG", optimize=True)
-            rows.append((rel, img.size, os.path.getsize(path)))
+            rows.append((rel, img.size, path))
+    still = [path for rel, _, path in rows if not rel.startswith(ANIMATION_FOLDER)]
+    subprocess.run(["optipng", "-quiet", "-o7", "-strip", "all"] + still, check=True)
+    rows = [(rel, size, os.path.getsize(path)) for rel, size, path in rows]
     width = max(len(r[0]) for r in rows)
     print(f"{'file':<{width}}  {'pixels':>9}  {'bytes':>7}")
     for rel, (w, h), nbytes in rows:
