@@ -157,7 +157,6 @@ void CDropShadow::AttachToWindow(HWND parent) {
     m_Status = kEnabled | kParentVisible;
   } else {
     m_Status = kEnabled | kParentVisible | kShadowVisible;
-    ::ShowWindow(m_ShadowWnd, SW_SHOWNOACTIVATE);
     Refresh(parent);
   }
   const auto previous = reinterpret_cast<WNDPROC>(
@@ -175,12 +174,26 @@ LRESULT CALLBACK CDropShadow::ParentProc(HWND hwnd, UINT message, WPARAM wParam,
     EraseHooked(hwnd);
     if (entry.Shadow) entry.Shadow->m_Parent = nullptr;
   }
-  return ::CallWindowProcW(entry.Previous, hwnd, message, wParam, lParam);
+  const LRESULT result = ::CallWindowProcW(entry.Previous, hwnd, message, wParam, lParam);
+  // The refresh that showing (or growing) left pending waits until the
+  // window has painted: a window that has just been shown appears first and
+  // its shadow right after it.
+  if (message == WM_PAINT && FindHooked(hwnd, entry) && entry.Shadow) entry.Shadow->OnParentPainted(hwnd);
+  return result;
+}
+
+void CDropShadow::OnParentPainted(HWND parent) {
+  if (!m_UpdatePending) return;
+  m_UpdatePending = false;
+  Refresh(parent);
 }
 
 void CDropShadow::ShowShadow() {
-  ::ShowWindow(m_ShadowWnd, SW_SHOWNOACTIVATE);
   m_Status |= kShadowVisible;
+  // A layered window without a bitmap would show as a black, opaque box
+  // that catches the clicks meant for its window: until the first refresh
+  // has given it one, Refresh shows it.
+  if (m_HasDrawn) ::ShowWindow(m_ShadowWnd, SW_SHOWNOACTIVATE);
 }
 
 void CDropShadow::HideShadow() {
@@ -229,13 +242,8 @@ void CDropShadow::OnParentMessage(HWND parent, UINT message, WPARAM wParam, LPAR
       break;
     case WM_ACTIVATE:
     case WM_EXITSIZEMOVE:
-      if (m_Status & kShadowVisible) Refresh(parent);
-      break;
-    case WM_PAINT:
-      if (m_UpdatePending) {
-        m_UpdatePending = false;
-        Refresh(parent);
-      }
+      // A refresh already waiting for the next paint covers this one.
+      if ((m_Status & kShadowVisible) && !m_UpdatePending) Refresh(parent);
       break;
     case WM_SHOWWINDOW:
       if (!(m_Status & kEnabled)) break;
@@ -305,6 +313,7 @@ void CDropShadow::Refresh(HWND parent) {
   if (!HasImage()) wanted.ParentRows = RegionRows(parent, parentSize);
   if (m_HasDrawn && wanted == m_Drawn) {
     ::SetWindowPos(m_ShadowWnd, nullptr, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowOnceDrawn();
     return;
   }
 
@@ -342,6 +351,11 @@ void CDropShadow::Refresh(HWND parent) {
   if (!m_HasDrawn) return;
   m_Drawn = std::move(wanted);
   ++m_BitmapsGiven;
+  ShowOnceDrawn();
+}
+
+void CDropShadow::ShowOnceDrawn() {
+  if ((m_Status & kShadowVisible) && !::IsWindowVisible(m_ShadowWnd)) ::ShowWindow(m_ShadowWnd, SW_SHOWNOACTIVATE);
 }
 
 bool CDropShadow::Drawn::operator==(const Drawn& other) const {

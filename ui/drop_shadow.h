@@ -81,6 +81,11 @@ class CDropShadow {
  private:
   static LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void OnParentMessage(HWND parent, UINT message, WPARAM wParam, LPARAM lParam);
+  // After the parent's own WM_PAINT: the refresh a show or a growth left
+  // pending.
+  void OnParentPainted(HWND parent);
+  // Shows the shadow window if it should be visible and holds a bitmap.
+  void ShowOnceDrawn();
   void ShowShadow();
   void HideShadow();
   void RefreshIfShown();

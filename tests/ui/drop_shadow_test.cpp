@@ -223,3 +223,30 @@ TEST(ShadowRefresh, GivesTheWindowANewBitmapOnlyWhenItsShapeChanged) {
   }
   ::DestroyWindow(parent);
 }
+
+TEST(ShadowRefresh, AShownWindowsShadowAppearsWithItsBitmapOnceTheWindowHasPainted) {
+  ASSERT_TRUE(CDropShadow::RegisterShadowClass(::GetModuleHandleW(nullptr)));
+  const HWND parent = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 100, 100, 150, 75, nullptr, nullptr, nullptr,
+                                        nullptr);
+  ASSERT_NE(parent, nullptr);
+  ::SetWindowRgn(parent, ::CreateRectRgn(0, 0, 150, 75), FALSE);
+  CDropShadow shadow;
+  shadow.AttachToWindow(parent);
+  ASSERT_NE(shadow.ShadowWindow(), nullptr);
+
+  ::ShowWindow(parent, SW_SHOWNOACTIVATE);
+  // Without a bitmap a layered window would be an opaque box over the
+  // window's edge, catching its clicks.
+  EXPECT_FALSE(::IsWindowVisible(shadow.ShadowWindow()));
+  ::SendMessageW(parent, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(shadow.BitmapsGiven(), 0u) << "the pending refresh waits for the paint";
+  ::UpdateWindow(parent);
+  EXPECT_EQ(shadow.BitmapsGiven(), 1u);
+  EXPECT_TRUE(::IsWindowVisible(shadow.ShadowWindow()));
+
+  ::ShowWindow(parent, SW_HIDE);
+  EXPECT_FALSE(::IsWindowVisible(shadow.ShadowWindow()));
+  ::ShowWindow(parent, SW_SHOWNOACTIVATE);
+  EXPECT_TRUE(::IsWindowVisible(shadow.ShadowWindow())) << "it has its bitmap already";
+  ::DestroyWindow(parent);
+}
