@@ -227,8 +227,7 @@ int32_t CurlClient::Transfer() {
   if (m_ResumeFrom > 0) {
     // A kept file that cannot be read leaves a stream too short for the
     // package, which is then read again once complete.
-    Utils::ScopedFile kept = Utils::OpenFile(GetFilePath(true), L"rb");
-    if (kept) m_Digest.AppendFile(kept.get());
+    m_Digest.AppendFile(GetFilePath(true));
   }
   PartFileSink sink(part.get(), &m_Digest);
   m_Sink = &sink;

@@ -104,12 +104,9 @@ void CMTCurlDownloader::Start_Down() {
     part->url = m_RealUrl;
     if (i == 0) {
       m_HeadDigest.Reset();
-      if (present > 0) {
-        // A kept part that cannot be read leaves the digest short; the join
-        // then reads the part again.
-        Utils::ScopedFile kept = Utils::OpenFile(part->partPath, L"rb");
-        if (kept) m_HeadDigest.AppendFile(kept.get());
-      }
+      // A kept part that cannot be read leaves the digest short; the join
+      // then reads the part again.
+      if (present > 0) m_HeadDigest.AppendFile(part->partPath);
       part->digest = &m_HeadDigest;
     }
     if (part->writePos > part->endPos) {
@@ -380,8 +377,7 @@ bool CMTCurlDownloader::joinParts(size_t partCount, std::string& digest) {
   Utils::Md5Stream& stream = m_HeadDigest;
   if (stream.Bytes() != ExistingSize(PartPath(0))) {
     stream.Reset();
-    Utils::ScopedFile kept = Utils::OpenFile(PartPath(0), L"rb");
-    if (kept) stream.AppendFile(kept.get());
+    stream.AppendFile(PartPath(0));
   }
   {
     Utils::ScopedFile first = Utils::OpenFile(PartPath(0), L"ab+");

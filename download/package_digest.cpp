@@ -73,6 +73,11 @@ bool Md5Stream::AppendFile(FILE* file) {
   return !m_Failed;
 }
 
+bool Md5Stream::AppendFile(const std::wstring& path) {
+  ScopedFile file = OpenFile(path, L"rb");
+  return file && AppendFile(file.get());
+}
+
 std::string Md5Stream::Finish() {
   unsigned char digest[16];
   if (m_Failed || !BCRYPT_SUCCESS(BCryptFinishHash(m_Hash, digest, sizeof(digest), 0))) {

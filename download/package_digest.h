@@ -21,6 +21,8 @@ class Md5Stream {
   void Append(const void* data, size_t size);
   // Hashes what is left of an open file; false when it cannot be read.
   bool AppendFile(FILE* file);
+  // Hashes the whole file at path; false when it cannot be opened or read.
+  bool AppendFile(const std::wstring& path);
   // Bytes hashed since the last Reset.
   int64_t Bytes() const { return m_Bytes; }
   // 32 lower-case hexadecimal digits; empty when any step failed. The

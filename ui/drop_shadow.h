@@ -51,8 +51,8 @@ class CDropShadow {
   // Recomputes the shadow bitmap for the parent's current rectangle and
   // region and puts the shadow window in place. When nothing that shapes the
   // bitmap changed since the window last got one (size, region, parameters,
-  // image, DPI), the window keeps it and is only moved: showing a window
-  // activates it and then paints it, and each asks for a refresh.
+  // image, DPI), the window keeps it and is only moved: activation, the end
+  // of a move and a repaint each ask for a refresh of an unchanged shape.
   void Refresh(HWND parent);
 
   HWND ShadowWindow() const { return m_ShadowWnd; }

@@ -19,6 +19,11 @@ using std::min;
 namespace SkinUI {
 namespace {
 
+// Started sessions: Windows' GDI+ decodes nothing without one, Wine's does, so
+// the decoder refuses too and a program that forgot to start GDI+ shows no
+// image under Wine either.
+std::atomic<int> g_StartedSessions{0};
+
 struct StreamRelease {
   void operator()(IStream* stream) const { stream->Release(); }
 };
@@ -61,13 +66,6 @@ std::unique_ptr<CImage> LoadForDpi(const std::wstring& name, bool hasMask, DWORD
   return ResizeImage(*image, width, height);
 }
 
-}  // namespace
-
-namespace {
-// Started sessions: Windows' GDI+ decodes nothing without one, Wine's does, so
-// the decoder refuses too and a program that forgot to start GDI+ shows no
-// image under Wine either.
-std::atomic<int> g_StartedSessions{0};
 }  // namespace
 
 GdiplusSession::GdiplusSession() {
