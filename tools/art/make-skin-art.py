@@ -6,7 +6,7 @@ output folder is ui/skin of this repository. Every image is written twice:
 "name.png" at its size on a 96-DPI display and "name@2x.png" at double that
 size, drawn (not enlarged) for displays scaled to 150 % and more, except the
 installing animation's frames: their double-size set alone would take about
-460 KB of the skin archive (about 467 KB without them, against a budget of
+460 KB of the skin archive (about 414 KB without them, against a budget of
 600 KiB), so on scaled displays the installer enlarges the 96-DPI frames. The script is deterministic:
 the same Pillow and OptiPNG versions write the same bytes, so regenerating
 only changes files whose drawing code changed.
