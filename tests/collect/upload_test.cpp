@@ -139,28 +139,11 @@ TEST(Uploader, FailsWhenNothingListens) {
   EXPECT_EQ(capture.Text().rfind("BeaconAnalytics SDK send failed: ", 0), 0u) << capture.Text();
 }
 
-namespace {
-
-size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
-
-// The HTTPS server's control route needs its own certificate too.
-void StopTlsServer(const CollectionServer& server, const std::string& caFile) {
-  CURL* curl = curl_easy_init();
-  const std::string url = "https://localhost:" + std::to_string(server.Server().Port()) + "/__control/shutdown";
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  curl_easy_perform(curl);
-  curl_easy_cleanup(curl);
-}
-
-}  // namespace
-
 TEST(Uploader, VerifiesTheServerCertificate) {
   testing_support::ScratchDir certificates;
   CollectionServer server({"--tls-dir", certificates.UnixPath()});
-  const std::string url = "https://localhost:" + std::to_string(server.Server().Port()) + "/sa?project=pc";
+  const std::string url = server.UploadUrl();
+  ASSERT_EQ(url.rfind("https://localhost:", 0), 0u) << url;
   const std::string rightCa = collect_testing::AnsiPath(certificates, "ca.pem");
   const std::string unrelatedCa = collect_testing::AnsiPath(certificates, "other-ca.pem");
 
@@ -175,6 +158,4 @@ TEST(Uploader, VerifiesTheServerCertificate) {
   Uploader trusting(url);
   trusting.SetCaFile(rightCa);
   EXPECT_TRUE(trusting.Send(R"([{"n":2}])"));
-
-  StopTlsServer(server, rightCa);
 }

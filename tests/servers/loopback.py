@@ -27,6 +27,26 @@ class LoopbackServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
         self.idle_timeout = idle_timeout
         self.last_activity = time.monotonic()
         self.stopping = threading.Event()
+        self.tls_context = None
+
+    def finish_request(self, request, client_address):
+        # The TLS handshake runs on the request's own thread: done in accept()
+        # on the serving thread, one client that connects and sends nothing
+        # (or speaks plain HTTP) would hold up every other request, shutdown
+        # included.
+        if self.tls_context is not None:
+            try:
+                request.settimeout(30)
+                request = self.tls_context.wrap_socket(request, server_side=True)
+                request.settimeout(None)
+            except (ssl.SSLError, OSError):
+                return
+            try:
+                super().finish_request(request, client_address)
+            finally:
+                self.shutdown_request(request)
+            return
+        super().finish_request(request, client_address)
 
     def touch(self):
         self.last_activity = time.monotonic()
@@ -106,7 +126,7 @@ def enable_https(server, folder, trusted_name, unrelated_name):
     make_certificate(folder, unrelated_name, "/CN=Unrelated Test CA")
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    server.tls_context = context
 
 
 def argument_parser(description):
@@ -117,18 +137,37 @@ def argument_parser(description):
                         help="exit after this many seconds without a request")
     parser.add_argument("--host", default="127.0.0.1",
                         help="loopback address to bind (another than 127.0.0.1 is never 'local' to a proxy)")
+    parser.add_argument("--log-file",
+                        help="write standard output and error here (appending) instead of the inherited streams")
     return parser
+
+
+def publish(path, text):
+    tmp = path + ".tmp"
+    with open(tmp, "w") as f:
+        f.write(text)
+    os.replace(tmp, path)  # readers never see a half-written file
 
 
 def serve(handler_class, args, setup=None):
     """Binds, publishes the port, serves until shutdown or idle timeout."""
-    server = LoopbackServer(handler_class, args.idle_timeout, args.host)
-    if setup:
-        setup(server)
-    tmp = args.port_file + ".tmp"
-    with open(tmp, "w") as f:
-        f.write(str(server.server_address[1]))
-    os.replace(tmp, args.port_file)  # readers never see a half-written port
+    if args.log_file:
+        log = os.open(args.log_file, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
+        sys.stdout.flush()
+        sys.stderr.flush()
+        os.dup2(log, 1)
+        os.dup2(log, 2)
+        os.close(log)
+        os.close(0)
+        os.open(os.devnull, os.O_RDONLY)
+    try:
+        server = LoopbackServer(handler_class, args.idle_timeout, args.host)
+        if setup:
+            setup(server)
+    except Exception as error:  # the starting test shows this text
+        publish(args.port_file + ".error", "%s: %s" % (type(error).__name__, error))
+        raise
+    publish(args.port_file, str(server.server_address[1]))
     threading.Thread(target=server.watch_idle, daemon=True).start()
     try:
         server.serve_forever(poll_interval=0.2)

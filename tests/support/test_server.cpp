@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -59,41 +60,65 @@ HttpReply Request(const std::string& url, const std::string* postBody, const std
 TestServer::TestServer(const std::string& script, const std::vector<std::string>& args) {
   const std::string portFile = m_Scratch.UnixPath() + "/port";
   std::string command = Quote(HostPython()) + " " + Quote(SourceDir() + "/tests/servers/" + script) +
-                        " --port-file " + Quote(portFile);
-  for (const auto& arg : args) {
-    command += " " + Quote(arg);
-    if (arg == "--tls") m_Tls = true;
+                        " --port-file " + Quote(portFile) + " --log-file " + Quote(LogFile());
+  for (size_t i = 0; i < args.size(); ++i) {
+    command += " " + Quote(args[i]);
+    if (args[i] == "--tls") {
+      m_CaFile = "Z:" + m_Scratch.UnixPath() + "/server-ca.pem";
+    } else if (args[i] == "--tls-dir" && i + 1 < args.size()) {
+      m_CaFile = "Z:" + args[i + 1] + "/ca.pem";
+    }
   }
 
   std::wstring commandLine = Widen(command);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     throw std::runtime_error("cannot start test server: " + command);
   }
-  // Wine hands out no usable handles for a Unix child; nothing to wait on.
-  if (process.hThread) CloseHandle(process.hThread);
-  if (process.hProcess) CloseHandle(process.hProcess);
+  // The handles in `process` are NOT closed. For a Unix program Wine 8's
+  // CreateProcessW reports success without setting them: they hold whatever
+  // lay on its stack, often the value of a handle this process still uses
+  // (seen: Winsock's event for its own synchronous calls). Closing them
+  // closed that handle, and every later socket call of the test failed
+  // ("Couldn't connect to server"). Nothing needs them: the server is
+  // stopped through its control route.
 
   const std::wstring portPath = UnixToWindowsPath(portFile);
+  const std::wstring errorPath = UnixToWindowsPath(portFile + ".error");
   for (int waited = 0; waited < 20000; waited += 20) {
     std::ifstream in(portPath.c_str());
     if (in >> m_Port && m_Port > 0) return;
+    std::ifstream error(errorPath.c_str());
+    std::string reason;
+    if (std::getline(error, reason)) throw std::runtime_error("test server could not start: " + reason);
     Sleep(20);
   }
-  throw std::runtime_error("test server did not publish its port: " + command);
+  throw std::runtime_error("test server did not publish its port within 20 s: " + command + "\n" +
+                           ReadServerLog());
 }
 
-TestServer::~TestServer() { Get("/__control/shutdown"); }
+TestServer::~TestServer() {
+  // A server that cannot be told to stop ends by itself after its idle
+  // timeout; what it wrote tells why it did not answer.
+  if (Get("/__control/shutdown").status != 200) {
+    std::fprintf(stderr, "test server on port %d did not stop when asked:\n%s\n", m_Port, ReadServerLog().c_str());
+  }
+}
+
+std::string TestServer::LogFile() const { return m_Scratch.UnixPath() + "/server.log"; }
+
+std::string TestServer::ReadServerLog() const {
+  std::ifstream in(UnixToWindowsPath(LogFile()).c_str(), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 std::string TestServer::BaseUrl() const {
-  return (m_Tls ? "https://localhost:" : "http://127.0.0.1:") + std::to_string(m_Port);
-}
-
-std::string TestServer::CaFile() const {
-  return m_Tls ? "Z:" + m_Scratch.UnixPath() + "/server-ca.pem" : std::string();
+  return (m_CaFile.empty() ? "http://127.0.0.1:" : "https://localhost:") + std::to_string(m_Port);
 }
 
 HttpReply TestServer::Get(const std::string& path) const { return Request(BaseUrl() + path, nullptr, CaFile()); }
