@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <sys/stat.h>
 
 #include "base/debug_log.h"
 #include "base/scoped_file.h"
 #include "download/curl_connection.h"
 #include "download/download_codes.h"
+#include "download/file_size.h"
 #include "download/length_probe_report.h"
 #include "download/package_url.h"
 #include "download/part_file_sink.h"
@@ -18,129 +18,87 @@
 
 namespace {
 
-// Larger receive blocks than libcurl's 16 KiB default mean fewer receive
-// calls and callbacks per megabyte; the bytes written are the same.
-constexpr long kReceiveBufferBytes = 1024 * 1024;
-
-// Common options of the probe requests; the OR of the setting results.
-CURLcode SetProbeOptions(CURL* handle, const std::string& url, bool followRedirects,
-                         const std::atomic<bool>* abort) {
-  CURLcode result = curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  if (followRedirects) result = static_cast<CURLcode>(result | curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L));
-  result = static_cast<CURLcode>(result | curl_easy_setopt(handle, CURLOPT_NOBODY, 1L));
-  result = static_cast<CURLcode>(result | curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody));
-  result = static_cast<CURLcode>(result | DownloadLimits::ApplyToProbe(handle, abort));
-  return static_cast<CURLcode>(result | CurlConnection::Apply(handle, url));
-}
-
-int64_t FileSize(const std::wstring& path) {
-  struct _stat64 status;
-  return _wstat64(path.c_str(), &status) == 0 ? static_cast<int64_t>(status.st_size) : -1;
+void LogProbeResult(const wchar_t* tag, CURLcode result) {
+  LOG_LINE(tag, L"error:%d:%s\r\n", result, CurlErrorText(result).c_str());
 }
 
 }  // namespace
 
 CurlClient::CurlClient(const std::wstring& url, const std::wstring& filePath, void* owner, ProgressHook hook)
-    : m_Url(url), m_FilePath(filePath), m_Owner(owner), m_ProgressHook(hook) {}
+    : m_Url(url), m_FilePath(filePath), m_Owner(owner), m_ProgressHook(hook) {
+  m_Kept = ResumeRecord::Load(ResumeRecord::PathFor(m_FilePath));
+}
 
 CurlClient::~CurlClient() {
   m_Abort = true;
-  DeleteFileW(GetFilePath(true).c_str());
+  DeletePartFile();
 }
 
 std::wstring CurlClient::GetFilePath(bool partFile) const {
   return partFile ? m_FilePath + L".part" : m_FilePath;
 }
 
-UniqueCurl CurlClient::Head(const std::string& url, const std::atomic<bool>* abort, CURLcode* performed) {
-  UniqueCurl handle(curl_easy_init());
-  CURLcode result = CURLE_OK;
-  if (handle) {
-    result = SetProbeOptions(handle.get(), url, true, abort);
-    if (result == CURLE_OK) {
-      result = curl_easy_perform(handle.get());
-      if (result != CURLE_OK) {
-        LOG_LINE(L"CurlClient::Head", L"error:%d:%s\r\n", result, CurlErrorText(result).c_str());
-      }
-    }
+void CurlClient::DeletePartFile() {
+  DeleteFileW(GetFilePath(true).c_str());
+  DeleteFileW(ResumeRecord::PathFor(m_FilePath).c_str());
+  m_Record.reset();
+}
+
+PackageProbe CurlClient::ProbeRedirected(CURL* handle, const std::string& url, const std::atomic<bool>* abort) {
+  PackageProbe probe = ProbePackage(handle, url, true, abort);
+  LogProbeResult(L"CurlClient::Head", probe.result);
+  if (!probe.StatusWithin(399)) {
+    ReportLengthProbeStatus(probe.status);
+    probe.length = -1;
   }
-  LOG_LINE(L"CurlClient::Head", L"error:%d:%s\r\n", result, CurlErrorText(result).c_str());
-  if (performed) *performed = result;
-  return handle;
+  return probe;
 }
 
-std::string CurlClient::GetEffectiveUrl(CURL* handle) {
-  if (!handle) return {};
-  char* url = nullptr;
-  if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url) return {};
-  return url;
-}
-
-double CurlClient::GetDownloadFileLength(CURL* handle) {
-  if (!handle) return -1.0;
-  curl_off_t length = -1;
-  const CURLcode lengthResult = curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  LOG_LINE(L"CurlClient::GetDownloadFileLength", L"error:%d:%s\r\n", lengthResult,
-           CurlErrorText(lengthResult).c_str());
-  long status = 0;
-  if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 && status <= 399) {
-    return lengthResult == CURLE_OK ? static_cast<double>(length) : -1.0;
-  }
-  ReportLengthProbeStatus(status);
-  return -1.0;
-}
-
-std::string CurlClient::GetRealUrl_Str(const std::string& url, const std::atomic<bool>* abort) {
-  std::string realUrl;
-  UniqueCurl handle(curl_easy_init());
-  if (handle && SetProbeOptions(handle.get(), url, true, abort) == CURLE_OK) {
-    const CURLcode result = curl_easy_perform(handle.get());
-    if (result != CURLE_OK) {
-      LOG_LINE(L"CurlClient::GetRealUrl_Str", L"error:%d:%s\r\n", result, CurlErrorText(result).c_str());
-    } else {
-      realUrl = GetEffectiveUrl(handle.get());
-    }
-  }
-  return realUrl.empty() ? url : realUrl;
-}
-
-double CurlClient::GetDownloadFileLength_Str(const std::string& url, const std::atomic<bool>* abort) {
-  double length = -1.0;
-  UniqueCurl handle(curl_easy_init());
-  if (!handle) return length;
+PackageProbe CurlClient::ProbeFinalUrl(CURL* handle, const std::string& url, const std::atomic<bool>* abort) {
+  const PackageProbe redirected = ProbePackage(handle, url, true, abort);
+  if (redirected.result != CURLE_OK) LogProbeResult(L"CurlClient::GetRealUrl_Str", redirected.result);
+  const std::string finalUrl =
+      redirected.result == CURLE_OK && !redirected.finalUrl.empty() ? redirected.finalUrl : url;
   // Redirects are not followed here: the URL is already the final one.
-  CURLcode result = static_cast<CURLcode>(SetProbeOptions(handle.get(), url, false, abort) |
-                                          curl_easy_setopt(handle.get(), CURLOPT_HEADER, 1L));
-  if (result == CURLE_OK) {
-    curl_easy_perform(handle.get());
-    curl_off_t contentLength = -1;
-    if (curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &contentLength) == CURLE_OK) {
-      length = static_cast<double>(contentLength);
-    }
-    long status = 0;
-    result = curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (result != CURLE_OK || status < 200 || status > 400) ReportLengthProbeStatus(status);
-  }
-  LOG_LINE(L"CurlClient::GetDownloadFileLength_Str", L"error:%d:%s\r\n", result, CurlErrorText(result).c_str());
-  return length;
+  PackageProbe probe = ProbePackage(handle, finalUrl, false, abort);
+  if (probe.status == 0 || !probe.StatusWithin(400)) ReportLengthProbeStatus(probe.status);
+  LogProbeResult(L"CurlClient::GetDownloadFileLength_Str", probe.result);
+  probe.finalUrl = finalUrl;
+  return probe;
 }
 
-CURLcode CurlClient::Probe() {
+CURLcode CurlClient::Probe(CURL* handle) {
   const std::string url = UrlForLibcurl(m_Url);
   if (m_RealUrl.empty() || m_FileLength < kMinPackageLength) {
-    CURLcode headResult = CURLE_OK;
-    UniqueCurl head = Head(url, &m_Abort, &headResult);
-    m_RealUrl = GetEffectiveUrl(head.get());
-    m_FileLength = GetDownloadFileLength(head.get());
+    m_Probed = ProbeRedirected(handle, url, &m_Abort);
+    m_RealUrl = m_Probed.finalUrl;
+    m_FileLength = static_cast<double>(m_Probed.length);
     // The other probes are HEAD requests too: a server that let this one run
     // out of time would only make the attempt wait as long again, twice.
-    if (headResult == CURLE_OPERATION_TIMEDOUT || headResult == CURLE_ABORTED_BY_CALLBACK) return headResult;
+    if (m_Probed.result == CURLE_OPERATION_TIMEDOUT || m_Probed.result == CURLE_ABORTED_BY_CALLBACK) {
+      return m_Probed.result;
+    }
   }
   if (m_RealUrl.empty() || m_FileLength < kMinPackageLength) {
-    m_RealUrl = GetRealUrl_Str(url, &m_Abort);
-    if (!m_RealUrl.empty()) m_FileLength = GetDownloadFileLength_Str(m_RealUrl, &m_Abort);
+    m_Probed = ProbeFinalUrl(handle, url, &m_Abort);
+    m_RealUrl = m_Probed.finalUrl;
+    m_FileLength = static_cast<double>(m_Probed.length);
   }
   return CURLE_OK;
+}
+
+void CurlClient::CheckKeptPart() {
+  if (m_KeptChecked) return;
+  m_KeptChecked = true;
+  const int64_t kept = Utils::FileSize(GetFilePath(true));
+  if (m_Kept && kept > 0 && m_Kept->SamePackage(m_Probed)) {
+    LOG_LINE(L"CurlClient::Start", L"resuming %I64d bytes kept by an earlier run\r\n", static_cast<long long>(kept));
+    m_Record = m_Kept;
+  } else {
+    if (kept >= 0) LOG_LINE(L"CurlClient::Start", L"a kept part of another package is fetched anew\r\n");
+    DeletePartFile();
+  }
+  m_Kept.reset();
 }
 
 int32_t CurlClient::Start() {
@@ -150,27 +108,29 @@ int32_t CurlClient::Start() {
   m_PackageDigest.clear();
   // A part file found complete is hashed from the disk below.
   m_Digest.Reset();
-  const CURLcode probed = Probe();
+  // The handle of the last attempt, with its connection, when it is still open.
+  UniqueCurl handle = m_Session.Take();
+  if (!handle) return kNoCurlHandle;
+  const CURLcode probed = Probe(handle.get());
 
   if (m_FileLength < kMinPackageLength) {
     // A probe that ran out of time is a stall, which the retry budget counts
     // apart from a server that answers without a usable length.
     result = probed == CURLE_OPERATION_TIMEDOUT ? probed : kNoUsableLength;
   } else {
+    CheckKeptPart();
     // A part file longer than the package cannot be resumed; one exactly as
     // long is complete and needs no request (a server answers 416 to a range
     // that starts at the end).
-    int64_t partSize = FileSize(partPath);
-    if (partSize > static_cast<int64_t>(m_FileLength)) {
-      DeleteFileW(partPath.c_str());
-      partSize = -1;
-    }
+    const int64_t partSize = Utils::FileSize(partPath);
+    if (partSize > static_cast<int64_t>(m_FileLength)) DeletePartFile();
     if (partSize == static_cast<int64_t>(m_FileLength)) {
       m_ResumeFrom = partSize;
     } else {
-      result = Transfer();
+      result = Transfer(handle.get());
     }
   }
+  m_Session.Keep(std::move(handle));
 
   LOG_LINE(L"CurlClient::Start", L"error:%d:%s\r\n", result, CurlErrorText(result).c_str());
   if (result == 0) {
@@ -179,48 +139,40 @@ int32_t CurlClient::Start() {
     // be replaced: a complete download is no package until it is in place.
     if (!MoveFileW(partPath.c_str(), m_FilePath.c_str())) result = kDestinationUnwritable;
   }
-  if (result == 0) m_PackageDigest = Utils::StreamedOrFileMd5(m_Digest, m_FilePath);
+  if (result == 0) {
+    DeleteFileW(ResumeRecord::PathFor(m_FilePath).c_str());
+    m_PackageDigest = Utils::StreamedOrFileMd5(m_Digest, m_FilePath);
+  }
   LOG_LINE(L"CurlClient::Start", L"end download\r\n");
   return result;
 }
 
-int32_t CurlClient::Transfer() {
-  UniqueCurl handle(curl_easy_init());
-  if (!handle) return kNoCurlHandle;
+int32_t CurlClient::Transfer(CURL* curl) {
   // A server that answered a range with the whole package does so again:
   // only a transfer from the first byte can complete.
-  if (m_RangesIgnored) DeleteFileW(GetFilePath(true).c_str());
+  if (m_RangesIgnored) DeletePartFile();
   Utils::ScopedFile part = Utils::OpenFile(GetFilePath(true), L"ab+");
   if (!part) return kPartFileUnopenable;
 
-  CURL* curl = handle.get();
+  m_ResumeFrom = Utils::FileSize(GetFilePath(true));
   UniqueCurlSlist headers;
-  CURLcode result = CURLE_OK;
-  auto set = [&result](CURLcode optionResult) { result = static_cast<CURLcode>(result | optionResult); };
-  if (!AppendHeader(headers, "Connection: keep-alive") || !AppendHeader(headers, "Accept-Encoding: gzip, deflate")) {
-    result = CURLE_OUT_OF_MEMORY;
-  }
-  set(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()));
-  set(curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L));
-  set(curl_easy_setopt(curl, CURLOPT_TCP_KEEPIDLE, 10L));
-  set(curl_easy_setopt(curl, CURLOPT_TCP_KEEPINTVL, 10L));
-  set(curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L));
-  set(curl_easy_setopt(curl, CURLOPT_URL, m_RealUrl.c_str()));
-  set(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L));
-  set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlClient::WritePart));
-  set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, this));
-  set(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
-  set(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CurlClient::ProgressCallback));
-  set(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this));
-  set(curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L));
-  set(DownloadLimits::ApplyToTransfer(curl, DownloadLimits::Current().stallSeconds));
-  set(curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes));
-  set(CurlConnection::Apply(curl, m_RealUrl));
-
-  m_ResumeFrom = FileSize(GetFilePath(true));
-  if (m_ResumeFrom > 0) {
-    set(curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_ResumeFrom)));
-  }
+  bool listed = AppendHeader(headers, "Connection: keep-alive") && AppendHeader(headers, "Accept-Encoding: gzip, deflate");
+  // Bytes are only ever added to a part of the same version of the file.
+  if (m_ResumeFrom > 0 && m_Record) listed = listed && AppendHeader(headers, m_Record->IfRangeHeader().c_str());
+  TransferSetup setup;
+  setup.url = m_RealUrl;
+  setup.write = &CurlClient::WritePart;
+  setup.writeData = this;
+  setup.progress = &CurlClient::ProgressCallback;
+  setup.progressData = this;
+  setup.stallSeconds = DownloadLimits::Current().stallSeconds;
+  setup.headers = headers.get();
+  setup.resumeFrom = m_ResumeFrom > 0 ? m_ResumeFrom : 0;
+  CURLcode result = listed ? CURLE_OK : CURLE_OUT_OF_MEMORY;
+  result = static_cast<CURLcode>(result | ApplyTransfer(curl, setup));
+  result = static_cast<CURLcode>(result | curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION,
+                                                           &ResponseValidators::CollectValidators));
+  result = static_cast<CURLcode>(result | curl_easy_setopt(curl, CURLOPT_HEADERDATA, &m_Answer));
   if (result != CURLE_OK) return result;
 
   m_Digest.Reset();
@@ -229,17 +181,20 @@ int32_t CurlClient::Transfer() {
     // package, which is then read again once complete.
     m_Digest.AppendFile(GetFilePath(true));
   }
+  m_AnswerRecorded = false;
   PartFileSink sink(part.get(), &m_Digest);
   m_Sink = &sink;
   m_Curl = curl;
   result = curl_easy_perform(curl);
   m_Curl = nullptr;
   m_Sink = nullptr;
+  // The options point at this call's header list and answer.
+  curl_easy_reset(curl);
   // A transfer that ended well is complete only once its last bytes are on
   // the disk.
   if (!sink.Finish() && result == CURLE_OK) result = CURLE_WRITE_ERROR;
   // libcurl refuses to append a whole package to the part file (and writes
-  // nothing of it).
+  // nothing of it): the server ignores ranges, or its file changed.
   if (result == CURLE_RANGE_ERROR && m_ResumeFrom > 0) m_RangesIgnored = true;
   return result;
 }
@@ -247,6 +202,20 @@ int32_t CurlClient::Transfer() {
 size_t CurlClient::WritePart(char* data, size_t size, size_t count, void* clientPointer) {
   auto* client = static_cast<CurlClient*>(clientPointer);
   const size_t bytes = size * count;
+  if (!client->m_AnswerRecorded) {
+    // Before the first byte reaches the part file, the record says which
+    // version of the package it belongs to; without a validator nothing of
+    // it is resumed by a later run.
+    client->m_AnswerRecorded = true;
+    PackageProbe answer = client->m_Probed;
+    answer.finalUrl = client->m_RealUrl;
+    answer.length = static_cast<int64_t>(client->m_FileLength);
+    answer.etag = client->m_Answer.etag;
+    answer.lastModified = client->m_Answer.lastModified;
+    client->m_Record = ResumeRecord::FromProbe(answer);
+    const std::wstring recordPath = ResumeRecord::PathFor(client->m_FilePath);
+    if (!client->m_Record || !client->m_Record->Save(recordPath)) DeleteFileW(recordPath.c_str());
+  }
   // Anything but the whole count ends the transfer with a write error.
   return client->m_Sink->Write(data, bytes) ? bytes : 0;
 }

@@ -4,16 +4,27 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "download/curl_handles.h"
+#include "download/curl_request.h"
+#include "download/curl_session.h"
 #include "download/package_digest.h"
+#include "download/resume_record.h"
 
 class PartFileSink;
 
-// libcurl for the single-stream downloader: stateless probes that find the
+// libcurl for the single-stream downloader: the probes that find the
 // package's final URL and length, and one resumable transfer into
-// "<destination>.part", renamed to the destination once complete.
+// "<destination>.part", renamed to the destination once complete. The probes
+// and the transfer go over one connection (CurlSession); a transfer after a
+// dropped connection opens a new one.
+//
+// A part file left by an earlier program run (the installer was killed) is
+// continued when its ResumeRecord names the package the probe finds now;
+// otherwise it is deleted and the package fetched from its first byte. Every
+// resumed request is conditional on the server's validator (If-Range).
 //
 // One thread at a time uses an object (its owner's worker); the progress
 // callback runs inside Start on that thread. m_Abort may be set from any thread.
@@ -31,7 +42,7 @@ class CurlClient {
   CurlClient(const std::wstring& url, const std::wstring& filePath, void* owner, ProgressHook hook);
   // Stops a running transfer or probe at its next progress notification (at
   // least once a second, also while the server sends nothing) and deletes the
-  // part file.
+  // part file and its record: only a killed run leaves them behind.
   ~CurlClient();
   CurlClient(const CurlClient&) = delete;
   CurlClient& operator=(const CurlClient&) = delete;
@@ -51,16 +62,16 @@ class CurlClient {
   double FileLength() const { return m_FileLength; }
   void Abort() { m_Abort = true; }
 
-  // Probes; each uses and releases its own handle except Head, whose handle
-  // (also after a failed request) goes to the caller.
-  // A probe ends when its time limit (request_limits.h) runs out or once
-  // `abort` (may be null) is set.
-  static UniqueCurl Head(const std::string& url, const std::atomic<bool>* abort = nullptr,
-                         CURLcode* performed = nullptr);
-  static std::string GetEffectiveUrl(CURL* handle);
-  static double GetDownloadFileLength(CURL* handle);
-  static std::string GetRealUrl_Str(const std::string& url, const std::atomic<bool>* abort = nullptr);
-  static double GetDownloadFileLength_Str(const std::string& url, const std::atomic<bool>* abort = nullptr);
+  // The two probe routes, on `handle`. A probe ends when its time limit
+  // (request_limits.h) runs out or once `abort` (may be null) is set.
+  // The package URL with redirects followed: the length counts when the
+  // status is from 200 to 399; any other status is reported to tracking
+  // (length_probe_report.h) and the length is then -1.
+  static PackageProbe ProbeRedirected(CURL* handle, const std::string& url, const std::atomic<bool>* abort);
+  // The fallback: the final URL found anew (the URL itself when none), then
+  // its length without following redirects, which a status from 200 to 400
+  // lets pass unreported.
+  static PackageProbe ProbeFinalUrl(CURL* handle, const std::string& url, const std::atomic<bool>* abort);
 
   // libcurl transfer-info callback: 0 continues, 1 aborts.
   static int ProgressCallback(void* client, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
@@ -69,11 +80,16 @@ class CurlClient {
  private:
   // Fills m_RealUrl and m_FileLength while either is missing; the result of
   // a first probe that timed out or was aborted, else CURLE_OK.
-  CURLcode Probe();
+  CURLcode Probe(CURL* handle);
+  // Once per object, after the first usable probe: keeps a part file of an
+  // earlier program run only when its record names the probed package.
+  void CheckKeptPart();
   // One request into the part file; the CURLcode or an own result.
-  int32_t Transfer();
-  // libcurl write callback: hands the bytes to m_Sink.
+  int32_t Transfer(CURL* handle);
+  // libcurl write callback: hands the bytes to m_Sink (after recording what
+  // they are part of, before the first of them).
   static size_t WritePart(char* data, size_t size, size_t count, void* client);
+  void DeletePartFile();
 
   std::wstring m_Url;
   std::wstring m_FilePath;
@@ -88,6 +104,17 @@ class CurlClient {
   bool m_RangesIgnored = false;
   std::atomic<bool> m_Abort{false};
   std::string m_RealUrl;
+  // What the last usable probe found (its validators name the package).
+  PackageProbe m_Probed;
+  // The record found at construction, until CheckKeptPart judged it.
+  std::optional<ResumeRecord> m_Kept;
+  bool m_KeptChecked = false;
+  // What the part file holds; names its validator in If-Range.
+  std::optional<ResumeRecord> m_Record;
+  // Of the answer the running transfer receives.
+  ResponseValidators m_Answer;
+  bool m_AnswerRecorded = false;
+  CurlSession m_Session;
   // Writes to the part file while a transfer runs, and the digest of every
   // byte in it: a resumed transfer hashes the kept bytes first.
   PartFileSink* m_Sink = nullptr;

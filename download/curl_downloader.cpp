@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/debug_log.h"
+#include "download/digest_report.h"
 #include "download/download_codes.h"
 #include "download/package_digest.h"
 #include "download/retry_policy.h"
@@ -11,11 +12,7 @@ CCurlDownloader::CCurlDownloader(DownloadCallback callback, const std::wstring& 
     : m_Callback(std::move(callback)),
       m_FilePath(filePath),
       m_Url(url),
-      m_Client(url, filePath, this, &CCurlDownloader::OnProgress) {
-  // A part file of an earlier program run is never resumed: only attempts of
-  // this object's own runs continue each other.
-  DeleteFileW(m_Client.GetFilePath(true).c_str());
-}
+      m_Client(url, filePath, this, &CCurlDownloader::OnProgress) {}
 
 CCurlDownloader::~CCurlDownloader() {
   m_Workers.Stop();
@@ -24,7 +21,7 @@ CCurlDownloader::~CCurlDownloader() {
 }
 
 void CCurlDownloader::Start() {
-  m_Workers.Launch(this, [this] { dlThreadFun(); });
+  m_Workers.Launch(this, [this] { Run(); });
 }
 
 void CCurlDownloader::Report(int32_t code, double value, const wchar_t* text) {
@@ -37,7 +34,7 @@ void CCurlDownloader::OnProgress(void* owner, double speed, double, double perce
   }
 }
 
-void CCurlDownloader::dlThreadFun() {
+void CCurlDownloader::Run() {
   Report(DL_CODE_START, 1.0, L"");
   // A worker launched from a callback while destruction began.
   if (m_Workers.Stopping()) return;
@@ -60,16 +57,12 @@ void CCurlDownloader::dlThreadFun() {
     result = m_Client.Start();
   }
 
-  switch (Utils::CompareDigest(Utils::GetMd5FromUrl(m_Client.RealUrl()), m_Client.PackageDigest())) {
-    case Utils::DigestVerdict::Differs:
-      Report(DL_CODE_REASON, 0.0, DownloadText::kDigestMismatch);
-      Report(m_RetryOnce.NextCode(), 0.0, DownloadText::kLibCurl);
-      return;
-    case Utils::DigestVerdict::NoDigest:
-      Report(DL_CODE_REASON, 0.0, DownloadText::kDigestMissing);
-      break;
-    case Utils::DigestVerdict::Matches:
-      break;
+  const Utils::DigestVerdict verdict =
+      Utils::CompareDigest(Utils::GetMd5FromUrl(m_Client.RealUrl()), m_Client.PackageDigest());
+  const auto report = [this](int32_t code, double value, const wchar_t* text) { Report(code, value, text); };
+  if (ReportDigestVerdict(verdict, {DownloadText::kDigestMismatch, DownloadText::kDigestMissing}, report)) {
+    Report(m_RetryOnce.NextCode(), 0.0, DownloadText::kLibCurl);
+    return;
   }
   Report(DL_CODE_SUCCESS, 0.0, DownloadText::kLibCurl);
 }

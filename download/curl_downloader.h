@@ -8,8 +8,9 @@
 #include "download/retry_policy.h"
 
 // The default downloader: one libcurl stream through CurlClient, resumed from
-// the part file after a failed attempt (RetryBudget), checked against the
-// digest in the final URL. Each Start runs on a new worker thread named
+// the part file after a failed attempt (RetryBudget) and, when it names the
+// same package, from the part file a killed earlier run left; checked
+// against the digest in the final URL. Each Start runs on a new worker thread named
 // "ABDEF"; every callback comes from that worker.
 class CCurlDownloader : public CDownloader {
  public:
@@ -21,7 +22,8 @@ class CCurlDownloader : public CDownloader {
   void Start() override;
 
  private:
-  void dlThreadFun();
+  // One run on the worker (its log lines keep the tag "CCurlDownloader::dlThreadFun").
+  void Run();
   static void OnProgress(void* owner, double speed, double reserved, double percent);
   void Report(int32_t code, double value, const wchar_t* text);
 

@@ -37,6 +37,10 @@ struct DownloadPartNode {
   int32_t state = kPartPending;
   std::atomic<int64_t> downloaded{0};  // bytes of the part received and kept
   bool responseChecked = false;        // first block of the attempt seen
+  // The attempt's request is conditional (If-Range); a whole file in answer
+  // means the package changed, which the part then tells `packageChanged`.
+  bool conditional = false;
+  std::atomic<bool>* packageChanged = nullptr;
   // Takes the received bytes while an attempt runs; writes them to `file`
   // and hashes them into `digest` (part 0 only: the package's digest begins
   // with it; null for the others).

@@ -2,15 +2,16 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <ctime>
-#include <sys/stat.h>
 
 #include "base/debug_log.h"
 #include "base/scoped_file.h"
-#include "download/curl_connection.h"
+#include "download/digest_report.h"
 #include "download/download_codes.h"
+#include "download/file_size.h"
 #include "download/package_digest.h"
 #include "download/package_url.h"
 #include "download/part_file_sink.h"
@@ -20,9 +21,6 @@
 
 namespace {
 
-// Larger receive blocks than libcurl's 16 KiB default mean fewer receive
-// calls, writes and callbacks per megabyte; the bytes written are the same.
-constexpr long kReceiveBufferBytes = 1024 * 1024;
 // A length below this cannot be the package (the probe hit an error page).
 constexpr int32_t kMinUsableLength = 256;
 constexpr DWORD kAttemptPauseMs = 400;
@@ -30,32 +28,26 @@ constexpr DWORD kAttemptPauseMs = 400;
 // a visible share of the whole download.
 constexpr size_t kJoinBlockBytes = 1024 * 1024;
 
-// Size of an existing file, 0 when it is missing or unreadable.
-int64_t ExistingSize(const std::wstring& path) {
-  struct _stat64 status;
-  if (_wstat64(path.c_str(), &status) != 0 || status.st_size < 0) return 0;
-  return static_cast<int64_t>(status.st_size);
-}
-
 }  // namespace
 
 CMTCurlDownloader::CMTCurlDownloader(DownloadCallback callback, const std::wstring& url, const std::wstring& filePath)
     : m_Callback(std::move(callback)), m_FilePath(filePath), m_Url(url) {
-  // Nothing of an earlier program run is resumed: only this object's own
-  // runs continue each other's part files.
+  // Part files of an earlier program run wait for the first probe only when
+  // a record says what they are; anything else starts afresh.
   DeleteFileW(m_FilePath.c_str());
-  deletePartFiles();
+  m_Kept = ResumeRecord::Load(ResumeRecord::PathFor(m_FilePath));
+  if (!m_Kept) DeletePartFiles();
 }
 
 CMTCurlDownloader::~CMTCurlDownloader() {
   m_Workers.Stop();
   m_Workers.Wait();
-  clearParts();
-  deletePartFiles();
+  ClearParts();
+  DeletePartFiles();
 }
 
 void CMTCurlDownloader::Start() {
-  m_Workers.Launch(this, [this] { Start_Down(); });
+  m_Workers.Launch(this, [this] { Run(); });
 }
 
 void CMTCurlDownloader::Report(int32_t code, double value, const wchar_t* text) {
@@ -64,33 +56,58 @@ void CMTCurlDownloader::Report(int32_t code, double value, const wchar_t* text) 
 
 std::wstring CMTCurlDownloader::PartPath(int index) const { return m_FilePath + L"_" + std::to_wstring(index); }
 
-void CMTCurlDownloader::deletePartFiles() {
+void CMTCurlDownloader::DeletePartFiles() {
   DeleteFileW(PartPath(0).c_str());
   DeleteFileW(PartPath(1).c_str());
+  DeleteFileW(ResumeRecord::PathFor(m_FilePath).c_str());
 }
 
-void CMTCurlDownloader::clearParts() { m_Parts.clear(); }
+void CMTCurlDownloader::ClearParts() { m_Parts.clear(); }
 
-void CMTCurlDownloader::Start_Down() {
+void CMTCurlDownloader::CheckKeptParts() {
+  if (!m_Kept) return;
+  if (m_Kept->SamePackage(m_Probed)) {
+    LOG_LINE(L"CMTCurlDownloader::Start_Down", L"resuming the parts kept by an earlier run\r\n");
+  } else {
+    LOG_LINE(L"CMTCurlDownloader::Start_Down", L"kept parts of another package are fetched anew\r\n");
+    DeletePartFiles();
+  }
+  m_Kept.reset();
+}
+
+void CMTCurlDownloader::Run() {
   Report(DL_CODE_START, 1.0, L"");
   LOG_LINE(L"CMTCurlDownloader::Start_Down", L"start download\r\n");
   const std::string url = UrlForLibcurl(m_Url);
 
   DeleteFileW(m_FilePath.c_str());
-  // A run that follows one with progress keeps the part files and resumes.
-  if (m_LastPercent == 0.0) deletePartFiles();
+  // A run that follows one with progress keeps the part files and resumes;
+  // so may the first run, once its probe has judged the kept parts.
+  if (m_LastPercent == 0.0 && !m_Kept) DeletePartFiles();
 
   const bool probed = !m_RealUrl.empty() && m_FileLength >= kMinUsableLength;
-  if (!probed && !getRealDownloadUrl(url)) {
-    Report(DL_CODE_FAIL, 0.0, DownloadText::kLibCurl);
-    return;
+  if (!probed) {
+    // Its connection goes on to fetch the first range.
+    UniqueCurl probe = m_Session.Take();
+    const bool usable = probe && Probe(probe.get(), url);
+    m_Session.Keep(std::move(probe));
+    if (!usable) {
+      Report(DL_CODE_FAIL, 0.0, DownloadText::kLibCurl);
+      return;
+    }
+    CheckKeptParts();
+    // Before a byte of any part is written: what they will hold.
+    m_Record = ResumeRecord::FromProbe(m_Probed);
+    const std::wstring recordPath = ResumeRecord::PathFor(m_FilePath);
+    if (!m_Record || !m_Record->Save(recordPath)) DeleteFileW(recordPath.c_str());
   }
+  m_PackageChanged = false;
 
   const std::vector<PartRange> ranges = SplitPackage(m_FileLength);
   for (size_t i = 0; i < ranges.size(); ++i) {
     auto part = std::make_unique<DownloadPartNode>();
     part->partPath = PartPath(static_cast<int>(i));
-    int64_t present = ExistingSize(part->partPath);
+    int64_t present = std::max<int64_t>(Utils::FileSize(part->partPath), 0);
     const int64_t partLength = static_cast<int64_t>(ranges[i].last) - ranges[i].first + 1;
     if (present > partLength) {
       // Longer than its range: not a prefix of it, so nothing to resume.
@@ -100,7 +117,6 @@ void CMTCurlDownloader::Start_Down() {
     part->downloaded = present;
     part->writePos = static_cast<int32_t>(ranges[i].first + present);
     part->endPos = ranges[i].last;
-    part->curl.reset(curl_easy_init());
     part->url = m_RealUrl;
     if (i == 0) {
       m_HeadDigest.Reset();
@@ -115,6 +131,8 @@ void CMTCurlDownloader::Start_Down() {
       part->state = kPartPending;
       part->file = Utils::OpenFile(part->partPath, L"ab+");
       if (!part->file) part->state = kPartFileUnopenable;
+      // The first part to fetch takes the probe's handle and connection.
+      if (part->file) part->curl = m_Session.Take();
     }
     m_Parts.push_back(std::move(part));
   }
@@ -126,7 +144,7 @@ void CMTCurlDownloader::Start_Down() {
     if (m_Workers.Stopping()) break;
     ++m_RunningParts;
     DownloadPartNode* node = part.get();
-    if (!m_Workers.Threads().Launch([this, node] { downloadThreadFun(node); })) {
+    if (!m_Workers.Threads().Launch([this, node] { FetchPart(node); })) {
       LOG_LINE(L"CMTCurlDownloader::Start_Down", L"no thread for part %s\r\n", node->partPath.c_str());
       node->file.reset();
       PartEnded();
@@ -135,65 +153,47 @@ void CMTCurlDownloader::Start_Down() {
     // the later range, which then ends the run that much later.
   }
   // Without a thread of its own the run still ends, here on the worker.
-  if (!m_Workers.Threads().Launch([this] { waitForFinishThreadFun(); })) waitForFinishThreadFun();
+  if (!m_Workers.Threads().Launch([this] { FinishRun(); })) FinishRun();
 }
 
-bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
+bool CMTCurlDownloader::Probe(CURL* handle, const std::string& url) {
   m_RealUrl.clear();
   m_Md5.clear();
   m_FileLength = 0;
   if (!InstallerConfig.CurlReady) return false;
 
-  UniqueCurl handle(curl_easy_init());
-  if (!handle) return false;
-  CURL* curl = handle.get();
-  UniqueCurlSlist headers;
-  CURLcode result = AppendHeader(headers, "Connection: keep-alive") ? CURLE_OK : CURLE_OUT_OF_MEMORY;
-  auto set = [&result](CURLcode optionResult) { result = static_cast<CURLcode>(result | optionResult); };
-  set(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()));
-  set(curl_easy_setopt(curl, CURLOPT_URL, url.c_str()));
-  set(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L));
-  set(curl_easy_setopt(curl, CURLOPT_NOBODY, 1L));
-  set(CurlConnection::Apply(curl, url));
-  set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody));
   // Destruction ends a probe that waits on a slow server.
-  set(DownloadLimits::ApplyToProbe(curl, &m_Workers.StopFlag()));
-  if (result != CURLE_OK) return false;
-
-  result = curl_easy_perform(curl);
-  if (result != CURLE_OK) {
-    LOG_LINE(L"CMTCurlDownloader::getRealDownloadUrl", L"error:%d:%s\r\n", result, CurlErrorText(result).c_str());
+  m_Probed = ProbePackage(handle, url, true, &m_Workers.StopFlag());
+  if (m_Probed.result != CURLE_OK) {
+    LOG_LINE(L"CMTCurlDownloader::getRealDownloadUrl", L"error:%d:%s\r\n", m_Probed.result,
+             CurlErrorText(m_Probed.result).c_str());
     return false;
   }
-
-  char* effective = nullptr;
-  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective && *effective) {
-    m_RealUrl = effective;
+  if (!m_Probed.finalUrl.empty()) {
+    m_RealUrl = m_Probed.finalUrl;
     LOG_LINE(L"CMTCurlDownloader::getRealDownloadUrl", L"Download File real url %S\r\n", m_RealUrl.c_str());
     m_Md5 = Utils::GetMd5FromUrl(m_RealUrl);
   }
-  curl_off_t length = -1;
-  long status = 0;
-  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 && status <= 399) {
+  if (m_Probed.StatusWithin(399)) {
     // Offsets are 32-bit: a longer package is refused rather than truncated
     // to a length that would look usable.
-    m_FileLength = length > INT32_MAX ? -1 : static_cast<int32_t>(length);
+    m_FileLength = m_Probed.length > INT32_MAX ? -1 : static_cast<int32_t>(m_Probed.length);
     LOG_LINE(L"CMTCurlDownloader::getRealDownloadUrl", L"Download File Length %I64d\r\n",
-             static_cast<long long>(length));
+             static_cast<long long>(m_Probed.length));
   }
   return !m_RealUrl.empty() && m_FileLength >= kMinUsableLength;
 }
 
-void CMTCurlDownloader::downloadThreadFun(DownloadPartNode* part) {
+void CMTCurlDownloader::FetchPart(DownloadPartNode* part) {
   RetryBudget budget;
-  int32_t result = downloadExe(part);
-  while (result != 0 && budget.Left() && !m_Workers.Stopping()) {
+  int32_t result = FetchPartOnce(part);
+  // Another version of the package answers every further attempt alike.
+  while (result != 0 && budget.Left() && !m_Workers.Stopping() && !m_PackageChanged) {
     budget.Charge(result);
     LOG_LINE(L"CMTCurlDownloader::downloadThreadFun", L"CurlDownLoader Code=%d\r\n", result);
     Sleep(kAttemptPauseMs);
     if (m_Workers.Stopping()) break;
-    result = downloadExe(part);
+    result = FetchPartOnce(part);
   }
   part->file.reset();
   PartEnded();
@@ -205,7 +205,7 @@ void CMTCurlDownloader::PartEnded() {
   m_PartsEnded.notify_all();
 }
 
-int32_t CMTCurlDownloader::downloadExe(DownloadPartNode* part) {
+int32_t CMTCurlDownloader::FetchPartOnce(DownloadPartNode* part) {
   // A part already full (its server sent more than the range) needs no
   // request; asking for an empty range would only be refused.
   if (part->writePos > part->endPos) {
@@ -218,22 +218,23 @@ int32_t CMTCurlDownloader::downloadExe(DownloadPartNode* part) {
 
   char range[64];
   snprintf(range, sizeof(range), "%ld-%ld", static_cast<long>(part->writePos), static_cast<long>(part->endPos));
-  CURLcode result = CURLE_OK;
-  auto set = [&result](CURLcode optionResult) { result = static_cast<CURLcode>(result | optionResult); };
-  set(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
-  set(curl_easy_setopt(curl, CURLOPT_URL, part->url.c_str()));
-  set(curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L));
-  set(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L));
-  set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CMTCurlDownloader::partWriteCallback));
-  set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, part));
-  set(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
-  set(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CMTCurlDownloader::progressCallback));
-  set(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this));
-  set(curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L));
-  set(CurlConnection::Apply(curl, part->url));
-  set(DownloadLimits::ApplyToTransfer(curl, DownloadLimits::Current().partStallSeconds));
-  set(curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes));
-  set(curl_easy_setopt(curl, CURLOPT_RANGE, range));
+  // Bytes are only ever added to parts of the same version of the file.
+  UniqueCurlSlist headers;
+  bool listed = true;
+  if (m_Record) listed = AppendHeader(headers, m_Record->IfRangeHeader().c_str());
+  part->conditional = m_Record.has_value();
+  part->packageChanged = &m_PackageChanged;
+  TransferSetup setup;
+  setup.url = part->url;
+  setup.write = &CMTCurlDownloader::WritePart;
+  setup.writeData = part;
+  setup.progress = &CMTCurlDownloader::OnProgress;
+  setup.progressData = this;
+  setup.stallSeconds = DownloadLimits::Current().partStallSeconds;
+  setup.headers = headers.get();
+  setup.range = range;
+  CURLcode result = listed ? CURLE_OK : CURLE_OUT_OF_MEMORY;
+  result = static_cast<CURLcode>(result | ApplyTransfer(curl, setup));
   if (result != CURLE_OK) return result;
 
   part->responseChecked = false;
@@ -257,13 +258,14 @@ int32_t CMTCurlDownloader::downloadExe(DownloadPartNode* part) {
   } else {
     LOG_LINE(L"CMTCurlDownloader::downloadExe", L"curl_easy_cleanup\r\n");
   }
+  // The options point at this call's header list; the connection stays.
   curl_easy_reset(curl);
   if (result == CURLE_OK) part->file.reset();
   part->state = result;
   return result;
 }
 
-size_t CMTCurlDownloader::partWriteCallback(char* data, size_t size, size_t count, void* partPointer) {
+size_t CMTCurlDownloader::WritePart(char* data, size_t size, size_t count, void* partPointer) {
   auto* part = static_cast<DownloadPartNode*>(partPointer);
   if (!part->sink || part->writePos > part->endPos) return 0;
   if (!part->responseChecked) {
@@ -273,6 +275,8 @@ size_t CMTCurlDownloader::partWriteCallback(char* data, size_t size, size_t coun
     curl_easy_getinfo(part->curl.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status != 206 && part->writePos != 0) {
       LOG_LINE(L"CMTCurlDownloader::partWriteCallback", L"range refused, status %ld\r\n", status);
+      // To a conditional request, the whole file means it is another one.
+      if (status == 200 && part->conditional && part->packageChanged) *part->packageChanged = true;
       return 0;
     }
     part->responseChecked = true;
@@ -284,7 +288,7 @@ size_t CMTCurlDownloader::partWriteCallback(char* data, size_t size, size_t coun
   return written;
 }
 
-int CMTCurlDownloader::progressCallback(void* selfPointer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int CMTCurlDownloader::OnProgress(void* selfPointer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* self = static_cast<CMTCurlDownloader*>(selfPointer);
   if (self->m_Workers.Stopping()) return 1;
   std::lock_guard<std::mutex> hold(self->m_ProgressLock);
@@ -307,13 +311,13 @@ int CMTCurlDownloader::progressCallback(void* selfPointer, curl_off_t, curl_off_
   return 0;
 }
 
-void CMTCurlDownloader::waitForFinishThreadFun() {
+void CMTCurlDownloader::FinishRun() {
   {
     std::unique_lock<std::mutex> hold(m_PartsLock);
     m_PartsEnded.wait(hold, [this] { return m_RunningParts <= 0; });
   }
   if (m_Workers.Stopping()) {
-    clearParts();
+    ClearParts();
     return;
   }
 
@@ -325,37 +329,38 @@ void CMTCurlDownloader::waitForFinishThreadFun() {
     }
   }
   if (firstError != 0) {
-    clearParts();
+    ClearParts();
+    if (m_PackageChanged) {
+      // The next run probes the package anew and fetches it whole.
+      LOG_LINE(L"CMTCurlDownloader::waitForFinishThreadFun", L"the package changed during the run\r\n");
+      m_RealUrl.clear();
+      m_LastPercent = 0.0;
+    }
     // Without progress the part files are not worth resuming.
-    if (m_LastPercent == 0.0) deletePartFiles();
+    if (m_LastPercent == 0.0) DeletePartFiles();
     RetryOnceOrFail(static_cast<double>(firstError));
     return;
   }
 
   m_LastPercent = 0.0;
   const size_t partCount = m_Parts.size();
-  clearParts();
+  ClearParts();
   std::string digest;
   if (!joinParts(partCount, digest)) {
     LOG_LINE(L"CMTCurlDownloader::waitForFinishThreadFun", L"finish recv, join failed.\r\n");
-    deletePartFiles();
+    DeletePartFiles();
     RetryOnceOrFail(0.0);
     return;
   }
-  switch (Utils::CompareDigest(m_Md5, digest)) {
-    case Utils::DigestVerdict::Differs:
-      Report(DL_CODE_REASON, 0.0, DownloadText::kMtDigestMismatch);
-      DeleteFileW(m_FilePath.c_str());
-      LOG_LINE(L"CMTCurlDownloader::waitForFinishThreadFun", L"%s",
-               m_RetryOnce.Spent() ? L"finish recv, md5 chaek failed and retry failed.\r\n"
-                                   : L"finish recv, md5 chaek failed retry once.\r\n");
-      RetryOnceOrFail(0.0);
-      return;
-    case Utils::DigestVerdict::NoDigest:
-      Report(DL_CODE_REASON, 0.0, DownloadText::kMtDigestMissing);
-      break;
-    case Utils::DigestVerdict::Matches:
-      break;
+  const auto report = [this](int32_t code, double value, const wchar_t* text) { Report(code, value, text); };
+  if (ReportDigestVerdict(Utils::CompareDigest(m_Md5, digest),
+                          {DownloadText::kMtDigestMismatch, DownloadText::kMtDigestMissing}, report)) {
+    DeleteFileW(m_FilePath.c_str());
+    LOG_LINE(L"CMTCurlDownloader::waitForFinishThreadFun", L"%s",
+             m_RetryOnce.Spent() ? L"finish recv, md5 chaek failed and retry failed.\r\n"
+                                 : L"finish recv, md5 chaek failed retry once.\r\n");
+    RetryOnceOrFail(0.0);
+    return;
   }
   LOG_LINE(L"CMTCurlDownloader::waitForFinishThreadFun", L"finish recv\r\n");
   Report(DL_CODE_SUCCESS, 0.0, DownloadText::kLibCurl);
@@ -375,7 +380,7 @@ bool CMTCurlDownloader::joinParts(size_t partCount, std::string& digest) {
   // not be read or written whole) is made again from the file; one that
   // still falls short makes the package be read again once joined.
   Utils::Md5Stream& stream = m_HeadDigest;
-  if (stream.Bytes() != ExistingSize(PartPath(0))) {
+  if (stream.Bytes() != std::max<int64_t>(Utils::FileSize(PartPath(0)), 0)) {
     stream.Reset();
     stream.AppendFile(PartPath(0));
   }
@@ -400,7 +405,7 @@ bool CMTCurlDownloader::joinParts(size_t partCount, std::string& digest) {
   }
   // A destination that cannot be replaced leaves no package behind.
   if (joined && !MoveFileW(PartPath(0).c_str(), m_FilePath.c_str())) joined = false;
-  deletePartFiles();
+  DeletePartFiles();
   if (joined) digest = Utils::StreamedOrFileMd5(stream, m_FilePath);
   return joined;
 }

@@ -5,15 +5,19 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <curl/curl.h>
 
+#include "download/curl_request.h"
+#include "download/curl_session.h"
 #include "download/download_part_node.h"
-#include "download/package_digest.h"
 #include "download/download_workers.h"
 #include "download/downloader.h"
+#include "download/package_digest.h"
+#include "download/resume_record.h"
 #include "download/retry_policy.h"
 
 // The multi-part downloader: probes the package once, fetches at most two
@@ -25,7 +29,13 @@
 // waiting thread that joins the parts and sends the outcome. Progress comes
 // from the part threads, serialised by m_ProgressLock. Part files survive a
 // failed run that reported progress, so the run after DL_CODE_RETRY resumes
-// them.
+// them; a killed program run's part files are resumed by the next program
+// run when their ResumeRecord names the package the probe finds.
+//
+// Connections: the first range is fetched over the probe's own connection;
+// the second opens one, resuming the probe's TLS session (CurlSession).
+// Every ranged request that continues a part is conditional on the server's
+// validator (If-Range).
 class CMTCurlDownloader : public CDownloader {
  public:
   CMTCurlDownloader(DownloadCallback callback, const std::wstring& url, const std::wstring& filePath);
@@ -41,26 +51,37 @@ class CMTCurlDownloader : public CDownloader {
   // that stalls (request_limits.h) ends its attempt.
 
  private:
-  void Start_Down();
-  bool getRealDownloadUrl(const std::string& url);
-  void downloadThreadFun(DownloadPartNode* part);
-  int32_t downloadExe(DownloadPartNode* part);
-  void waitForFinishThreadFun();
+  // The names below are plain; the log lines keep the tags peers read
+  // ("CMTCurlDownloader::Start_Down", "::getRealDownloadUrl",
+  // "::downloadThreadFun", "::downloadExe", "::waitForFinishThreadFun").
+  // One run on the worker: probe, split, start the parts and the waiter.
+  void Run();
+  // The probe on `handle`; true when a usable final URL and length were found.
+  bool Probe(CURL* handle, const std::string& url);
+  // The part files a killed earlier program run left stay only when their
+  // record names the package just probed.
+  void CheckKeptParts();
+  void FetchPart(DownloadPartNode* part);
+  int32_t FetchPartOnce(DownloadPartNode* part);
+  void FinishRun();
   // Joins the part files into the destination, hashing every byte on the
   // way into `digest` (the package's MD5, empty when it gave none); false
   // when any step failed.
   bool joinParts(size_t partCount, std::string& digest);
   // After a failed run: DL_CODE_RETRY the first time, DL_CODE_FAIL after.
   void RetryOnceOrFail(double value);
-  void clearParts();
-  void deletePartFiles();
+  void ClearParts();
+  // Also removes the parts' record.
+  void DeletePartFiles();
   std::wstring PartPath(int index) const;
   void PartEnded();
   void Report(int32_t code, double value, const wchar_t* text);
 
-  static size_t partWriteCallback(char* data, size_t size, size_t count, void* part);
-  static int progressCallback(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
+  static size_t WritePart(char* data, size_t size, size_t count, void* part);
+  static int OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
 
+  // Outlives every handle of the parts, which use its caches.
+  CurlSession m_Session;
   std::vector<std::unique_ptr<DownloadPartNode>> m_Parts;
   DownloadCallback m_Callback;
   std::wstring m_FilePath;
@@ -68,6 +89,15 @@ class CMTCurlDownloader : public CDownloader {
   std::string m_RealUrl;
   int32_t m_FileLength = -1;
   std::string m_Md5;
+  // What the last probe found, and what the part files hold (written before
+  // their first byte; empty: the server named no validator).
+  PackageProbe m_Probed;
+  std::optional<ResumeRecord> m_Record;
+  // The record an earlier program run left, until the first probe judged it.
+  std::optional<ResumeRecord> m_Kept;
+  // A part's conditional request was answered with the whole file: the
+  // package changed under the run, whose parts are then worthless.
+  std::atomic<bool> m_PackageChanged{false};
   // Every byte of part file 0 in order, hashed as it is written (after the
   // bytes a resumed run found): the join goes on from there instead of
   // reading that part again.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/scoped_file.h"
+#include "download/file_size.h"
 
 namespace Utils {
 
@@ -22,12 +23,6 @@ namespace {
 
 // Large reads keep hashing near disk speed; the digest does not depend on it.
 constexpr size_t kReadBlock = 1 << 20;
-
-int64_t FileSize(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-  return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
 
 }  // namespace
 
@@ -98,7 +93,7 @@ std::string Md5Stream::Finish() {
 std::string StreamedOrFileMd5(Md5Stream& stream, const std::wstring& path) {
   const int64_t hashed = stream.Bytes();
   std::string digest = stream.Finish();
-  if (!digest.empty() && hashed == FileSize(path)) return digest;
+  if (!digest.empty() && hashed == Utils::FileSize(path)) return digest;
   return GetFileMd5(path);
 }
 

@@ -27,17 +27,19 @@ std::vector<std::wstring> TakeReports() {
 TEST(CurlClient_LengthProbes, ReportBadStatusesToTracking) {
   SetLengthProbeReporter(&Record);
   DownloadServer server;
+  UniqueCurl handle(curl_easy_init());
+  ASSERT_TRUE(handle);
   struct Case {
     const char* config;
-    double headLength;
-    std::vector<std::wstring> headReports;
+    int64_t redirectedLength;
+    std::vector<std::wstring> redirectedReports;
     std::vector<std::wstring> finalUrlReports;
   };
   const Case cases[] = {
-      {R"({"size": 2000000})", 2000000.0, {}, {}},
-      {R"({"status": 404})", -1.0, {LengthProbeReason(404)}, {LengthProbeReason(404)}},
-      {R"({"status": 400})", -1.0, {LengthProbeReason(400)}, {}},
-      {R"({"status": 500})", -1.0, {LengthProbeReason(500)}, {LengthProbeReason(500)}},
+      {R"({"size": 2000000})", 2000000, {}, {}},
+      {R"({"status": 404})", -1, {LengthProbeReason(404)}, {LengthProbeReason(404)}},
+      {R"({"status": 400})", -1, {LengthProbeReason(400)}, {}},
+      {R"({"status": 500})", -1, {LengthProbeReason(500)}, {LengthProbeReason(500)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.config);
@@ -45,21 +47,19 @@ TEST(CurlClient_LengthProbes, ReportBadStatusesToTracking) {
     const std::string packageUrl = server.Server().BaseUrl() + "/software/340";
     TakeReports();
 
-    UniqueCurl head = CurlClient::Head(packageUrl);
-    ASSERT_TRUE(head);
-    EXPECT_EQ(CurlClient::GetDownloadFileLength(head.get()), c.headLength);
-    EXPECT_EQ(TakeReports(), c.headReports);
+    EXPECT_EQ(CurlClient::ProbeRedirected(handle.get(), packageUrl, nullptr).length, c.redirectedLength);
+    EXPECT_EQ(TakeReports(), c.redirectedReports);
 
     const std::string finalUrl = server.Server().BaseUrl() + info["final_path"].asString();
-    CurlClient::GetDownloadFileLength_Str(finalUrl);
+    CurlClient::ProbeFinalUrl(handle.get(), finalUrl, nullptr);
     EXPECT_EQ(TakeReports(), c.finalUrlReports);
   }
   // Redirects lead to the digest path; an unreachable URL is handed back as it is.
-  server.Configure("{}");
   const std::string finalPath = server.Configure("{}")["final_path"].asString();
-  EXPECT_EQ(CurlClient::GetRealUrl_Str(server.Server().BaseUrl() + "/software/340"),
+  EXPECT_EQ(CurlClient::ProbeFinalUrl(handle.get(), server.Server().BaseUrl() + "/software/340", nullptr).finalUrl,
             server.Server().BaseUrl() + finalPath);
-  EXPECT_EQ(CurlClient::GetRealUrl_Str("http://127.0.0.1:1/software/340"), "http://127.0.0.1:1/software/340");
+  EXPECT_EQ(CurlClient::ProbeFinalUrl(handle.get(), "http://127.0.0.1:1/software/340", nullptr).finalUrl,
+            "http://127.0.0.1:1/software/340");
   SetLengthProbeReporter(nullptr);
 }
 

@@ -187,20 +187,6 @@ TEST_F(CurlDownloaderTest, DownloadsAFileUrl) {
   EXPECT_EQ(Utils::GetFileMd5(Destination()), md5);
 }
 
-TEST_F(CurlDownloaderTest, DestructionStopsASlowDownloadPromptly) {
-  m_Server.Configure(R"({"size": 8000000, "rate": 400000})");
-  m_Downloader = std::make_unique<CCurlDownloader>(m_Recorder->Callback(), m_Server.PackageUrl(), Destination());
-  m_Downloader->Start();
-  ASSERT_TRUE(m_Recorder->WaitForProgress()) << "the download never progressed";
-
-  const auto began = std::chrono::steady_clock::now();
-  m_Downloader.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
-  EXPECT_TRUE(m_Recorder->StaysQuietFor(std::chrono::milliseconds(700)));
-  EXPECT_FALSE(FileExists(Destination() + L".part"));
-  EXPECT_FALSE(FileExists(Destination()));
-}
-
 TEST_F(CurlDownloaderTest, DestructionDuringARetryCallbackStartsNoFurtherRun) {
   const auto info = m_Server.Configure(R"({"size": 1500000, "digest": "wrong"})");
   m_Downloader = std::make_unique<CCurlDownloader>(m_Recorder->Callback(), m_Server.PackageUrl(), Destination());

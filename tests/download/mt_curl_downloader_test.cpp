@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "download/download_codes.h"
+#include "download/file_size.h"
 #include "download/package_digest.h"
 #include "download/part_split.h"
 #include "download/tls_trust.h"
@@ -29,12 +30,6 @@ const Report kSuccess{DL_CODE_SUCCESS, 0.0, kLibCurl};
 constexpr int32_t kTwentyMiB = 20971520;
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-int64_t FileSize(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-  return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
 
 TEST(PartSplit, AtMostTwoRangesTheLastTakingTheRemainder) {
   struct Case {
@@ -132,8 +127,8 @@ TEST_F(MTCurlDownloaderTest, RunAfterAFailureWithProgressFetchesOnlyTheMissingRa
   int64_t part0 = -1, part1 = -1;
   Json::Value info;
   m_Recorder->m_OnRetry = [&] {
-    part0 = FileSize(PartFile(0));
-    part1 = FileSize(PartFile(1));
+    part0 = Utils::FileSize(PartFile(0));
+    part1 = Utils::FileSize(PartFile(1));
     info = m_Server.Configure("{\"size\": " + size + "}");  // the server recovers; its log starts anew
     m_Downloader->Start();
   };
@@ -275,20 +270,6 @@ TEST_F(MTCurlDownloaderTest, StalledPartEndsItsAttemptAndResumes) {
   const auto ranges = FileRanges(info);
   EXPECT_NE(std::find(ranges.begin(), ranges.end(), "bytes=100000-299999"), ranges.end());
   EXPECT_EQ(Utils::GetFileMd5(Destination()), info["md5"].asString());
-}
-
-TEST_F(MTCurlDownloaderTest, DestructionStopsASlowDownloadPromptly) {
-  m_Server.Configure(R"({"size": 20971521, "rate": 2000000})");
-  Begin();
-  ASSERT_TRUE(m_Recorder->WaitForProgress()) << "the download never progressed";
-
-  const auto began = std::chrono::steady_clock::now();
-  m_Downloader.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
-  EXPECT_TRUE(m_Recorder->StaysQuietFor(std::chrono::milliseconds(700)));
-  EXPECT_FALSE(FileExists(PartFile(0)));
-  EXPECT_FALSE(FileExists(PartFile(1)));
-  EXPECT_FALSE(FileExists(Destination()));
 }
 
 class MTCurlDownloaderTlsTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // Every downloader against a server that stops talking: the run ends in
-// DL_CODE_FAIL within its limits, and destruction during the stall returns
-// at once, whatever state the downloader is in.
+// DL_CODE_FAIL within its limits; and destruction during the stall, or while
+// a slow download is under way, returns at once, reports nothing more and
+// leaves no file behind, whatever state the downloader is in.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -39,6 +40,11 @@ constexpr Stall kStalls[] = {
     {"request never answered", R"({"size": 3000000, "silent": ["HEAD", "GET"]})", true},
     {"body stops halfway", R"({"size": 3000000, "stall_after": 100000})", false},
 };
+// Not a stall: a download that goes on slowly (two parts for the multi-part
+// downloader), destroyed once it progressed.
+constexpr Stall kSlowDownload = {"slow download", R"({"size": 21000000, "rate": 2000000})", false};
+
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 class StalledServerTest : public ::testing::TestWithParam<std::tuple<Downloader, Stall>> {
  protected:
@@ -90,7 +96,9 @@ TEST_P(StalledServerTest, EndsInFailureWithinTheLimits) {
   EXPECT_EQ(GetFileAttributesW(m_Folder.File("package.exe").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_P(StalledServerTest, DestructionDuringTheStallReturnsAtOnce) {
+using DestructionTest = StalledServerTest;
+
+TEST_P(DestructionTest, ReturnsAtOnceAndLeavesNothing) {
   m_Server.Configure(std::get<1>(GetParam()).config);  // the product's limits: the stall outlasts the test
   auto downloader = Make();
   downloader->Start();
@@ -102,17 +110,27 @@ TEST_P(StalledServerTest, DestructionDuringTheStallReturnsAtOnce) {
   EXPECT_LT(Clock::now() - began, std::chrono::seconds(5));
   EXPECT_EQ(m_Recorder.Reports(), (std::vector<Report>{{DL_CODE_START, 1.0, L""}}));
   EXPECT_TRUE(m_Recorder.StaysQuietFor(std::chrono::milliseconds(500)));
+  // Only a killed run leaves its part files (and their record) behind.
+  const std::wstring destination = m_Folder.File("package.exe");
+  for (const wchar_t* suffix : {L"", L".part", L"_0", L"_1", L".resume"}) {
+    EXPECT_FALSE(FileExists(destination + suffix)) << "package.exe" << testing::PrintToString(std::wstring(suffix));
+  }
+}
+
+std::string RowName(const ::testing::TestParamInfo<StalledServerTest::ParamType>& info) {
+  std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+  for (char& c : name) {
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDownloader, StalledServerTest,
                          ::testing::Combine(::testing::ValuesIn(kDownloaders), ::testing::ValuesIn(kStalls)),
-                         [](const ::testing::TestParamInfo<StalledServerTest::ParamType>& info) {
-                           std::string name = std::string(std::get<0>(info.param).name) + "_" +
-                                              std::get<1>(info.param).name;
-                           for (char& c : name) {
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+                         RowName);
+INSTANTIATE_TEST_SUITE_P(EveryDownloader, DestructionTest,
+                         ::testing::Combine(::testing::ValuesIn(kDownloaders),
+                                            ::testing::Values(kStalls[0], kStalls[1], kSlowDownload)),
+                         RowName);
 
 }  // namespace

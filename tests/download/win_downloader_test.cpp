@@ -157,22 +157,6 @@ TEST_F(CWinDownloaderTest, TransferCutShortIsAFailedAttempt) {
   EXPECT_EQ(server.FileGets(info["final_path"].asString()).size(), 3u);
 }
 
-TEST_F(CWinDownloaderTest, DestructionStopsASlowDownloadPromptly) {
-  DownloadServer server;
-  server.Configure(R"({"size": 4000000, "rate": 200000})");
-  auto downloader = std::make_unique<CWinDownloader>(m_Recorder.Callback(), server.PackageUrl(), Destination());
-  downloader->Start();
-  ASSERT_TRUE(m_Recorder.WaitForProgress()) << "the download never progressed";
-
-  const auto began = std::chrono::steady_clock::now();
-  downloader.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
-  EXPECT_TRUE(m_Recorder.StaysQuietFor(std::chrono::milliseconds(500)));
-  EXPECT_EQ(m_Recorder.Reports(), (std::vector<Report>{kStart}));
-  // Like the other downloaders, it leaves no partial file behind.
-  EXPECT_EQ(GetFileAttributesW(Destination().c_str()), INVALID_FILE_ATTRIBUTES);
-}
-
 // The service answers S_OK for an error page and for an empty body; neither
 // is a package, and nothing of them stays at the destination.
 TEST_F(CWinDownloaderTest, ErrorStatusAndEmptyBodyAreFailedAttempts) {

@@ -3,8 +3,9 @@
 
 Like the real download server, the package path (default /software/340)
 redirects to /<md5>/<file name>: the package digest is the second-to-last
-segment of the final URL. Files answer GET and HEAD with Content-Length and
-honour byte ranges.
+segment of the final URL. Files answer GET and HEAD with Content-Length,
+ETag and Last-Modified, and honour byte ranges and If-Range (a validator
+that is not the file's gets the whole file, 200).
 
 The test configures the behaviour with POST /__control/configure and a JSON
 object (every key optional; a configure call resets what it does not name):
@@ -12,6 +13,9 @@ object (every key optional; a configure call resets what it does not name):
                  pseudo-random pattern, identical for equal sizes
   file           serve the bytes of this file (a Unix path, read when
                  configured) as the package instead; "size" is then ignored
+  variant        a number: another variant of the same size is another
+                 package (other bytes, digest, ETag and Last-Modified)
+  no_validators  send neither ETag nor Last-Modified
   name           file name in the final URL (default "setup.exe")
   package_path   path that redirects to the file (default "/software/340")
   location       redirect the package path here instead (an absolute URL)
@@ -44,7 +48,7 @@ GET /__control/info   -> {"size", "md5", "final_path"}
 With --tls the server speaks HTTPS with a certificate for "localhost" made at
 start, and writes next to the port file "server-ca.pem" (its certificate)
 and "unrelated-ca.pem" (a certificate of another CA) for the test to trust.
-GET /__control/log    -> list of {"method", "path", "range", "status", "sent",
+GET /__control/log    -> list of {"method", "path", "range", "if_range", "status", "sent",
                          "time"} (time: seconds since the server started, at
                          the end of the request)
 """
@@ -103,6 +107,15 @@ class State:
             else:
                 self.size = int(cfg.get("size", 2 * 1024 * 1024))
                 self.data, self.md5 = Package.content(self.size)
+            self.variant = int(cfg.get("variant", 0))
+            if self.variant:
+                data = bytearray(self.data)
+                data[0:8] = self.variant.to_bytes(8, "little")
+                self.data = bytes(data)
+                self.md5 = hashlib.md5(self.data).hexdigest()
+            self.etag = '"%s"' % self.md5[:16]
+            self.last_modified = time.strftime("%a, %d %b %Y %H:%M:%S GMT",
+                                               time.gmtime(1_700_000_000 + self.variant * 3600))
             self.drops_left = int(cfg.get("drop_times", 1)) if "drop_after" in cfg else 0
             self.stalls_left = int(cfg.get("stall_times", 1 << 30)) if "stall_after" in cfg else 0
             self.rules = [dict(rule) for rule in cfg.get("range_rules", [])]
@@ -153,7 +166,8 @@ class DownloadHandler(loopback.LoopbackHandler):
     def record(self, status, sent=0):
         with STATE.lock:
             STATE.log.append({"method": self.command, "path": self.path,
-                              "range": self.headers.get("Range"), "status": status, "sent": sent,
+                              "range": self.headers.get("Range"), "if_range": self.headers.get("If-Range"),
+                              "status": status, "sent": sent,
                               "time": round(time.monotonic() - STARTED, 3)})
 
     def handle_post(self):
@@ -230,6 +244,9 @@ class DownloadHandler(loopback.LoopbackHandler):
         size, data = STATE.size, STATE.data
         cfg = dict(STATE.cfg, **rule)
         wanted = None if cfg.get("no_ranges") else parse_range(self.headers.get("Range"), size)
+        if_range = self.headers.get("If-Range")
+        if wanted and if_range is not None and if_range not in (STATE.etag, STATE.last_modified):
+            wanted = None  # another version of the file: all of it
         if wanted and wanted[0] >= size:
             self.send_response(416)
             self.send_header("Content-Range", "bytes */%d" % size)
@@ -245,6 +262,9 @@ class DownloadHandler(loopback.LoopbackHandler):
         self.send_response(status)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Accept-Ranges", "none" if cfg.get("no_ranges") else "bytes")
+        if not cfg.get("no_validators"):
+            self.send_header("ETag", STATE.etag)
+            self.send_header("Last-Modified", STATE.last_modified)
         if wanted:
             self.send_header("Content-Range", "bytes %d-%d/%d" % (start, end, size))
         if cfg.get("no_length"):

@@ -1,0 +1,41 @@
+#include "download/curl_session.h"
+
+CurlSession::CurlSession() : m_Share(curl_share_init()) {
+  if (!m_Share) return;
+  curl_share_setopt(m_Share, CURLSHOPT_LOCKFUNC, &CurlSession::Lock);
+  curl_share_setopt(m_Share, CURLSHOPT_UNLOCKFUNC, &CurlSession::Unlock);
+  curl_share_setopt(m_Share, CURLSHOPT_USERDATA, this);
+  curl_share_setopt(m_Share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  curl_share_setopt(m_Share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+}
+
+CurlSession::~CurlSession() {
+  m_Kept.reset();
+  if (m_Share) curl_share_cleanup(m_Share);
+}
+
+UniqueCurl CurlSession::Take() {
+  {
+    std::lock_guard<std::mutex> hold(m_KeptLock);
+    if (m_Kept) return std::move(m_Kept);
+  }
+  UniqueCurl handle(curl_easy_init());
+  // Without the share a handle still works, with caches of its own.
+  if (handle && m_Share) curl_easy_setopt(handle.get(), CURLOPT_SHARE, m_Share);
+  return handle;
+}
+
+void CurlSession::Keep(UniqueCurl handle) {
+  UniqueCurl released;
+  std::lock_guard<std::mutex> hold(m_KeptLock);
+  released = std::move(m_Kept);
+  m_Kept = std::move(handle);
+}
+
+void CurlSession::Lock(CURL*, curl_lock_data data, curl_lock_access, void* session) {
+  if (data >= 0 && data < CURL_LOCK_DATA_LAST) static_cast<CurlSession*>(session)->m_DataLocks[data].lock();
+}
+
+void CurlSession::Unlock(CURL*, curl_lock_data data, void* session) {
+  if (data >= 0 && data < CURL_LOCK_DATA_LAST) static_cast<CurlSession*>(session)->m_DataLocks[data].unlock();
+}
