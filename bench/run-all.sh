@@ -16,6 +16,7 @@ trap 'rm -rf "$out"' EXIT
 figures=(
   "single|$root/bench/download/run-single.sh"
   "multipart|$root/bench/download/run-multipart.sh --rounds 5"
+  "latency|$root/bench/download/run-latency.sh 3"
   "md5|$root/bench/download/run-md5.sh 500"
   "startup|$root/bench/startup/run-startup.sh"
   "animation|$root/bench/uiframework/run-animation.sh 10"
@@ -54,6 +55,12 @@ row "multi/single, throttled (s)" "$(value multipart.limited_multi_s)" "$(value 
   "$(value multipart.ratio)" "<= 0.55"
 row "multi/single, unthrottled (s)" "$(value multipart.unlimited_multi_s)" "$(value multipart.unlimited_single_s)" \
   "$(value multipart.unlimited_ratio)" "(no goal)"
+row "type 1 vs curl.exe -L, 150 ms round trip (s)" "$(value latency.rtt150_type1_seconds)" \
+  "$(value latency.rtt150_curl_seconds)" "$(value latency.ratio)" "<= 1.10"
+row "type 3 vs curl.exe -L, 150 ms round trip (s)" "$(value latency.rtt150_type3_seconds)" \
+  "$(value latency.rtt150_curl_seconds)" "$(value latency.rtt150_type3_ratio)" "(no goal)"
+row "type 3 connections / full TLS handshakes" "$(value latency.rtt150_type3_connections)" \
+  "$(value latency.rtt150_type3_full_handshakes)" "" "<= 2 / 1"
 row "peak working set 500 vs 50 MiB (MiB)" "$(value single.ours_peak_working_set_mib_500)" \
   "$(value single.ours_peak_working_set_mib_50)" "$(value single.peak_working_set_growth_mib)" "growth < 1 MiB"
 row "GetFileMd5 vs md5sum, 500 MiB (MiB/s)" "$(value md5.ours_mib_per_s)" "$(value md5.md5sum_mib_per_s)" \

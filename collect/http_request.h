@@ -21,7 +21,8 @@ struct HttpResponse {
 // Adds one raw header line (as libcurl hands it over) to headers.
 void AddHeaderLine(const std::string& line, std::map<std::string, std::string>& headers);
 
-// One POST exchange over one libcurl easy handle. Redirects are not
+// POST exchanges over one libcurl easy handle, one at a time; the handle
+// keeps its connection from one exchange to the next. Redirects are not
 // followed. Certificate checks stay on: the records carry the user's
 // identifiers. Blocking; run it on a delivery thread, never under a lock that
 // record producers take.

@@ -1,6 +1,7 @@
 #include "collect/uploader.h"
 
 #include <exception>
+#include <memory>
 
 #include "collect/batch_encoding.h"
 #include "collect/diagnostics.h"
@@ -12,13 +13,16 @@ namespace beacon_analytics {
 
 Uploader::Uploader(std::string serverUrl) : m_ServerUrl(std::move(serverUrl)) {}
 
+Uploader::~Uploader() = default;
+
 bool Uploader::Send(const std::string& batch) {
   std::string body;
   if (!BuildUploadBody(batch, body)) return false;
 
   HttpResponse response;
   try {
-    HttpRequest request("");
+    if (!m_Request) m_Request = std::make_unique<HttpRequest>("");
+    HttpRequest& request = *m_Request;
     request.SetTimeoutSeconds(protocol::kUploadTimeoutSeconds);
     if (!m_CaFile.empty()) request.SetCaFile(m_CaFile);
     if (m_ProxyForUrl) request.SetProxy(m_ProxyForUrl(m_ServerUrl));

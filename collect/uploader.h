@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,10 +23,16 @@ class BatchSender {
 
 // Posts a batch, compressed and encoded as the form field "data_list", to the
 // collection server URL given at start-up, with a 3-second time-out. Every
-// attempt that reaches the network updates lastSendOk().
+// attempt that reaches the network updates lastSendOk(). One request handle
+// serves every batch, so the batches of a flush (and later flushes, while the
+// server keeps it open) go over one connection. Send is called by one flush
+// at a time (the record store's flush lock).
+class HttpRequest;
+
 class Uploader : public BatchSender {
  public:
   explicit Uploader(std::string serverUrl);
+  ~Uploader() override;
 
   // Trusted certificates in place of the system store (tests with their own
   // certificate authority use it; the product does not).
@@ -38,6 +45,8 @@ class Uploader : public BatchSender {
   std::string m_ServerUrl;
   std::string m_CaFile;
   ProxyForUrl m_ProxyForUrl;
+  // Made by the first Send; keeps its connection between batches.
+  std::unique_ptr<HttpRequest> m_Request;
 };
 
 }  // namespace beacon_analytics

@@ -159,13 +159,8 @@ int32_t CurlClient::Transfer(CURL* curl) {
   bool listed = AppendHeader(headers, "Connection: keep-alive") && AppendHeader(headers, "Accept-Encoding: gzip, deflate");
   // Bytes are only ever added to a part of the same version of the file.
   if (m_ResumeFrom > 0 && m_Record) listed = listed && AppendHeader(headers, m_Record->IfRangeHeader().c_str());
-  TransferSetup setup;
-  setup.url = m_RealUrl;
-  setup.write = &CurlClient::WritePart;
-  setup.writeData = this;
-  setup.progress = &CurlClient::ProgressCallback;
-  setup.progressData = this;
-  setup.stallSeconds = DownloadLimits::Current().stallSeconds;
+  TransferSetup setup(m_RealUrl, &CurlClient::WritePart, this, &CurlClient::ProgressCallback, this,
+                      DownloadLimits::Current().stallSeconds);
   setup.headers = headers.get();
   setup.resumeFrom = m_ResumeFrom > 0 ? m_ResumeFrom : 0;
   CURLcode result = listed ? CURLE_OK : CURLE_OUT_OF_MEMORY;

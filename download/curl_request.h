@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // The libcurl requests both libcurl downloaders make: the probe that finds
 // where the package URL leads and how long the package is, and the options
@@ -38,12 +39,21 @@ PackageProbe ProbePackage(CURL* handle, const std::string& url, bool followRedir
 
 // One GET of the package (or of a byte range of it) into a write function.
 struct TransferSetup {
+  TransferSetup(std::string url, curl_write_callback write, void* writeData, curl_xferinfo_callback progress,
+                void* progressData, long stallSeconds)
+      : url(std::move(url)),
+        write(write),
+        writeData(writeData),
+        progress(progress),
+        progressData(progressData),
+        stallSeconds(stallSeconds) {}
+
   std::string url;
-  curl_write_callback write = nullptr;
-  void* writeData = nullptr;
-  curl_xferinfo_callback progress = nullptr;
-  void* progressData = nullptr;
-  long stallSeconds = 0;   // the low-speed limit of request_limits.h
+  curl_write_callback write;
+  void* writeData;
+  curl_xferinfo_callback progress;
+  void* progressData;
+  long stallSeconds;  // the low-speed limit of request_limits.h
   curl_slist* headers = nullptr;  // extra request headers (stay the caller's)
   const char* range = nullptr;    // "first-last"; null: no range
   curl_off_t resumeFrom = 0;      // >0: ask for the rest from this offset

@@ -224,13 +224,8 @@ int32_t CMTCurlDownloader::FetchPartOnce(DownloadPartNode* part) {
   if (m_Record) listed = AppendHeader(headers, m_Record->IfRangeHeader().c_str());
   part->conditional = m_Record.has_value();
   part->packageChanged = &m_PackageChanged;
-  TransferSetup setup;
-  setup.url = part->url;
-  setup.write = &CMTCurlDownloader::WritePart;
-  setup.writeData = part;
-  setup.progress = &CMTCurlDownloader::OnProgress;
-  setup.progressData = this;
-  setup.stallSeconds = DownloadLimits::Current().partStallSeconds;
+  TransferSetup setup(part->url, &CMTCurlDownloader::WritePart, part, &CMTCurlDownloader::OnProgress, this,
+                      DownloadLimits::Current().partStallSeconds);
   setup.headers = headers.get();
   setup.range = range;
   CURLcode result = listed ? CURLE_OK : CURLE_OUT_OF_MEMORY;

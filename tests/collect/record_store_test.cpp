@@ -92,6 +92,9 @@ TEST_F(Staging, SendsBatchesOfThirtyInStagingOrder) {
   EXPECT_EQ(Numbers(uploads[1].records), Range(31, 60));
   EXPECT_EQ(Numbers(uploads[2].records), Range(61, 65));
   for (const auto& upload : uploads) EXPECT_EQ(upload.error, "");
+  // One connection carries every batch of the flush.
+  EXPECT_EQ(uploads[1].connection, uploads[0].connection);
+  EXPECT_EQ(uploads[2].connection, uploads[0].connection);
   EXPECT_TRUE(Sdk::Flush());  // nothing left: no request
   EXPECT_EQ(server.Uploads().size(), 3u);
 }

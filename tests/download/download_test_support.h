@@ -2,12 +2,23 @@
 
 #include <json/json.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "log_capture.h"
 #include "test_server.h"
+
+// A JSON reply of a test server; null when it is not JSON.
+inline Json::Value ParseJson(const std::string& text) {
+  Json::Value value;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+  return value;
+}
 
 // The download server of tests/servers, configured per test.
 class DownloadServer {
@@ -35,14 +46,7 @@ class DownloadServer {
   static std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
  private:
-  static Json::Value Parse(const std::string& text) {
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-    return value;
-  }
+  static Json::Value Parse(const std::string& text) { return ParseJson(text); }
 
   testing_support::TestServer m_Server;
 };

@@ -15,6 +15,7 @@
 #include "download/downloader_factory.h"
 #include "download/package_digest.h"
 #include "download_recorder.h"
+#include "download_test_support.h"
 #include "test_paths.h"
 #include "test_server.h"
 
@@ -58,14 +59,7 @@ class LatencySite {
   }
 
  private:
-  static Json::Value Parse(const std::string& text) {
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-    return value;
-  }
+  static Json::Value Parse(const std::string& text) { return ParseJson(text); }
 
   testing_support::TestServer m_Server;
   Json::Value m_Info;

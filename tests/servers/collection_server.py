@@ -129,6 +129,7 @@ class CollectionHandler(loopback.LoopbackHandler):
         body = self.read_body()
         answer = c.next_answer()
         upload = {"answer": answer, "records": [], "error": "",
+                  "connection": "%s:%d" % self.client_address,
                   "user_agent": self.headers.get("User-Agent", ""),
                   "content_type": self.headers.get("Content-Type", "")}
         try:

@@ -31,6 +31,7 @@ std::vector<CollectedUpload> CollectionServer::Uploads() const {
     upload.userAgent = item["user_agent"].asString();
     upload.contentType = item["content_type"].asString();
     upload.error = item["error"].asString();
+    upload.connection = item["connection"].asString();
     for (const auto& record : item["records"]) upload.records.push_back(record.asString());
     uploads.push_back(std::move(upload));
   }

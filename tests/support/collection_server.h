@@ -14,6 +14,7 @@ struct CollectedUpload {
   std::string userAgent;
   std::string contentType;
   std::string error;                 // why the body was malformed, else empty
+  std::string connection;            // the client's address and port: one per connection
 };
 
 // tests/servers/collection_server.py for one test: decodes every upload to
