@@ -88,7 +88,6 @@ TEST(Uploader, PostsTheBatchAsAGzipBase64FormField) {
 
 TEST(Uploader, AnythingButStatus200IsAFailure) {
   CollectionServer server;
-  Uploader uploader(server.UploadUrl());
   const struct {
     const char* answer;
     std::string message;
@@ -99,6 +98,9 @@ TEST(Uploader, AnythingButStatus200IsAFailure) {
       {"down", "BeaconAnalytics SDK send failed: Server returned nothing (no headers, no data)\n"},
   };
   for (const auto& row : rows) {
+    // Each row on a connection of its own: libcurl sends a request again,
+    // once, on a new connection when a kept one dies without an answer.
+    Uploader uploader(server.UploadUrl());
     server.Reset();
     server.PlanAnswers(row.answer);
     beacon_analytics::SetLastSendOk(true);
@@ -109,6 +111,7 @@ TEST(Uploader, AnythingButStatus200IsAFailure) {
     // A redirect is not followed: the server saw exactly one request.
     EXPECT_EQ(server.Uploads().size(), 1u) << row.answer;
   }
+  Uploader uploader(server.UploadUrl());
   EXPECT_TRUE(uploader.Send(R"([{"n":2}])"));
   EXPECT_TRUE(beacon_analytics::lastSendOk());
 }
