@@ -193,7 +193,7 @@ std::wstring CWinDownloader::PrepareUrl(const std::wstring& url) {
 HRESULT CWinDownloader::RunAttempt(const std::wstring& url, bool* stalled) {
   auto attempt = std::make_shared<Attempt>();
   attempt->url = url;
-  attempt->path = m_FilePath;
+  attempt->path = m_FilePath + L".attempt" + std::to_wstring(++m_AttemptCount);
   attempt->bind.SetCallback(m_Callback);
   attempt->bind.BeginTransfer();
   {
@@ -206,8 +206,12 @@ HRESULT CWinDownloader::RunAttempt(const std::wstring& url, bool* stalled) {
   try {
     std::thread([attempt] {
       ComApartment com;
-      attempt->Finish(::URLDownloadToFileW(nullptr, attempt->url.c_str(), attempt->path.c_str(), 0,
-                                           static_cast<IBindStatusCallback*>(&attempt->bind)));
+      const HRESULT result = ::URLDownloadToFileW(nullptr, attempt->url.c_str(), attempt->path.c_str(), 0,
+                                                  static_cast<IBindStatusCallback*>(&attempt->bind));
+      // Wine's service copies what it received to the file even when the
+      // transfer was cancelled; nobody waits for an attempt let go of.
+      if (attempt->bind.Aborted() || result != S_OK) ::DeleteFileW(attempt->path.c_str());
+      attempt->Finish(result);
     }).detach();
   } catch (const std::system_error&) {
     attempt->Finish(E_OUTOFMEMORY);
@@ -233,9 +237,15 @@ HRESULT CWinDownloader::RunAttempt(const std::wstring& url, bool* stalled) {
   if (result != S_OK) return result;
   // A package cut short, an error page or an empty file is no package,
   // whatever the service answered.
-  if (attempt->bind.EndedShort() || attempt->bind.HttpStatus() >= 400 || FileIsEmpty(m_FilePath)) {
+  if (attempt->bind.EndedShort() || attempt->bind.HttpStatus() >= 400 || FileIsEmpty(attempt->path)) {
     LOG_LINE(L"CWinDownloader::RunAttempt", L"HTTP status %lu\r\n", attempt->bind.HttpStatus());
+    ::DeleteFileW(attempt->path.c_str());
     return INET_E_DOWNLOAD_FAILURE;
+  }
+  if (!::MoveFileExW(attempt->path.c_str(), m_FilePath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const DWORD error = ::GetLastError();
+    ::DeleteFileW(attempt->path.c_str());
+    return HRESULT_FROM_WIN32(error);
   }
   return S_OK;
 }

@@ -42,6 +42,7 @@ class CWinDownloader : public CDownloader {
     // Cancels the transfer at its next notification; any thread. Once it has
     // returned, no progress is passed on any more.
     void Abort();
+    bool Aborted() const { return m_Abort; }
     // Before each transfer: forgets what the last one announced.
     void BeginTransfer();
     // The service announced the end of the data with fewer bytes than the
@@ -116,13 +117,18 @@ class CWinDownloader : public CDownloader {
   void downloadThreadFun();
   // One call of the service, watched; its result, with the service's S_OK
   // turned into a failure when the data ended short, the server answered an
-  // HTTP error or the file is empty.
+  // HTTP error or the file is empty. Each attempt writes a file of its own
+  // beside the package, which becomes the package only when it succeeded: a
+  // transfer this program let go of may still end long after (the service
+  // notices an abort only when data arrives), and must not write over the
+  // file of a later attempt or run.
   HRESULT RunAttempt(const std::wstring& url, bool* stalled);
   void Report(int32_t code, double value, const wchar_t* text);
 
   std::mutex m_AttemptLock;
   std::shared_ptr<Attempt> m_Attempt;  // the running one; any thread may abort it
   std::atomic<bool> m_RunEnded{true};
+  unsigned m_AttemptCount = 0;  // worker thread only
   DownloadCallback m_Callback;
   std::wstring m_FilePath;
   std::wstring m_Url;
