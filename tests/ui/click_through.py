@@ -164,8 +164,10 @@ def main():
     exe = sandboxed_installer(args.exe, scratch)
     exe_windows = "Z:" + exe.replace("/", "\\")
     port_file = os.path.join(scratch, "port")
+    # Stopped below; the idle timeout only catches a run that died, and the
+    # welcome page's checks alone may outlast the default on a busy machine.
     server = subprocess.Popen([sys.executable, os.path.join(args.source, "tests/servers/download_server.py"),
-                               "--port-file", port_file])
+                               "--port-file", port_file, "--idle-timeout", "3600"])
     try:
         while not os.path.exists(port_file) or not open(port_file).read().strip():
             time.sleep(0.1)
