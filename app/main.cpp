@@ -2,12 +2,11 @@
 // (the command line is read again from the system by the settings).
 #include <windows.h>
 
-#include <objbase.h>
-
 #include <memory>
 
 #include "app/startup.h"
 #include "base/process_clock.h"
+#include "base/scoped_com.h"
 #include "ui/drop_shadow.h"
 #include "ui/main_wnd.h"
 #include "ui/main_wnd_constants.h"
@@ -16,21 +15,6 @@
 
 namespace {
 
-// COM for the UI thread (the folder browser needs it), for the whole life of
-// the main window.
-class UiThreadCom {
- public:
-  UiThreadCom() : m_Initialized(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-  ~UiThreadCom() {
-    if (m_Initialized) ::CoUninitialize();
-  }
-  UiThreadCom(const UiThreadCom&) = delete;
-  UiThreadCom& operator=(const UiThreadCom&) = delete;
-
- private:
-  bool m_Initialized;
-};
-
 // Style of the main window: visible, overlapped window (the frame drops the
 // caption once the layout is built).
 constexpr DWORD kMainWindowStyle = WS_VISIBLE | WS_OVERLAPPEDWINDOW;
@@ -38,7 +22,7 @@ constexpr DWORD kMainWindowStyle = WS_VISIBLE | WS_OVERLAPPEDWINDOW;
 class MainWindowRun : public MainWindowStep {
  public:
   void Run(HINSTANCE instance) override {
-    m_Com = std::make_unique<UiThreadCom>();
+    m_Com = std::make_unique<Utils::ScopedComApartment>();
     // Every image of the skin is decoded with GDI+, which Windows refuses to
     // use before it is started.
     m_Gdiplus = std::make_unique<SkinUI::GdiplusSession>();
@@ -60,7 +44,7 @@ class MainWindowRun : public MainWindowStep {
   }
 
  private:
-  std::unique_ptr<UiThreadCom> m_Com;
+  std::unique_ptr<Utils::ScopedComApartment> m_Com;
   std::unique_ptr<SkinUI::GdiplusSession> m_Gdiplus;
   std::unique_ptr<CMainWnd> m_Window;
 };

@@ -1,21 +1,19 @@
 #include "collect/staging_file.h"
 
 #include <cstdio>
-#include <memory>
+
+#include "base/scoped_file.h"
 
 namespace beacon_analytics {
 namespace staging_file {
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using Utils::ScopedFile;
 
-FilePtr Open(const std::string& path, const char* mode) {
+ScopedFile Open(const std::string& path, const char* mode) {
   if (path.empty()) return nullptr;
-  return FilePtr(std::fopen(path.c_str(), mode));
+  return ScopedFile(std::fopen(path.c_str(), mode));
 }
 
 // One line without its line end; false at the end of the file.
@@ -42,7 +40,7 @@ bool IsRecordLine(const std::string& line) { return !line.empty() && line.front(
 std::deque<std::string> ReadLastRecords(const std::string& path, size_t keep) {
   std::deque<std::string> records;
   if (keep == 0) return records;
-  FilePtr file = Open(path, "r");
+  ScopedFile file = Open(path, "r");
   if (!file) return records;
   std::string line;
   while (ReadLine(file.get(), line)) {
@@ -56,7 +54,7 @@ std::deque<std::string> ReadLastRecords(const std::string& path, size_t keep) {
 namespace {
 
 void WriteLines(const std::string& path, const char* mode, const std::deque<std::string>& records) {
-  FilePtr file = Open(path, mode);
+  ScopedFile file = Open(path, mode);
   if (!file) return;
   for (const auto& record : records) {
     std::fwrite(record.data(), 1, record.size(), file.get());

@@ -8,26 +8,13 @@
 #include <thread>
 
 #include "base/debug_log.h"
+#include "base/scoped_com.h"
 #include "download/download_codes.h"
 #include "download/package_url.h"
 #include "download/request_limits.h"
 #include "utils/url_encode.h"
 
 namespace {
-
-// COM for a transfer thread's whole life, apartment model.
-class ComApartment {
- public:
-  ComApartment() : m_Initialized(SUCCEEDED(::CoInitialize(nullptr))) {}
-  ~ComApartment() {
-    if (m_Initialized) ::CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  bool m_Initialized;
-};
 
 constexpr UINT kUtf8CodePage = 65001;
 // How often the worker looks at a running transfer.
@@ -205,7 +192,7 @@ HRESULT CWinDownloader::RunAttempt(const std::wstring& url, bool* stalled) {
 
   try {
     std::thread([attempt] {
-      ComApartment com;
+      Utils::ScopedComApartment com;
       const HRESULT result = ::URLDownloadToFileW(nullptr, attempt->url.c_str(), attempt->path.c_str(), 0,
                                                   static_cast<IBindStatusCallback*>(&attempt->bind));
       // Wine's service copies what it received to the file even when the

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/debug_log.h"
+#include "base/scoped_handle.h"
 #include "install/install_codes.h"
 
 namespace {
@@ -55,26 +56,28 @@ const wchar_t* VerdictForLog(TrustFailure failure) {
   return L"";
 }
 
-struct AlgorithmCloser {
-  void operator()(BCRYPT_ALG_HANDLE handle) const { BCryptCloseAlgorithmProvider(handle, 0); }
+// Owners of the CNG handles a hash needs.
+struct AlgorithmTraits {
+  using Type = BCRYPT_ALG_HANDLE;
+  static Type Empty() noexcept { return nullptr; }
+  static bool IsValid(Type h) noexcept { return h != nullptr; }
+  static void Close(Type h) noexcept { BCryptCloseAlgorithmProvider(h, 0); }
 };
-struct HashCloser {
-  void operator()(BCRYPT_HASH_HANDLE handle) const { BCryptDestroyHash(handle); }
-};
-struct LocalCloser {
-  void operator()(void* memory) const { LocalFree(memory); }
+struct HashTraits {
+  using Type = BCRYPT_HASH_HANDLE;
+  static Type Empty() noexcept { return nullptr; }
+  static bool IsValid(Type h) noexcept { return h != nullptr; }
+  static void Close(Type h) noexcept { BCryptDestroyHash(h); }
 };
 
 std::string Sha256Hex(const BYTE* data, DWORD size) {
-  BCRYPT_ALG_HANDLE rawAlgorithm = nullptr;
-  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&rawAlgorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return {};
-  std::unique_ptr<void, AlgorithmCloser> algorithm(rawAlgorithm);
-  BCRYPT_HASH_HANDLE rawHash = nullptr;
-  if (!BCRYPT_SUCCESS(BCryptCreateHash(rawAlgorithm, &rawHash, nullptr, 0, nullptr, 0, 0))) return {};
-  std::unique_ptr<void, HashCloser> hash(rawHash);
+  Utils::ScopedResource<AlgorithmTraits> algorithm;
+  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(algorithm.Receive(), BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return {};
+  Utils::ScopedResource<HashTraits> hash;
+  if (!BCRYPT_SUCCESS(BCryptCreateHash(algorithm.Get(), hash.Receive(), nullptr, 0, nullptr, 0, 0))) return {};
   unsigned char digest[32];
-  if (!BCRYPT_SUCCESS(BCryptHashData(rawHash, const_cast<BYTE*>(data), size, 0)) ||
-      !BCRYPT_SUCCESS(BCryptFinishHash(rawHash, digest, sizeof(digest), 0))) {
+  if (!BCRYPT_SUCCESS(BCryptHashData(hash.Get(), const_cast<BYTE*>(data), size, 0)) ||
+      !BCRYPT_SUCCESS(BCryptFinishHash(hash.Get(), digest, sizeof(digest), 0))) {
     return {};
   }
   static const char kHex[] = "0123456789abcdef";
@@ -95,7 +98,7 @@ std::string PublicKeySha256(PCCERT_CONTEXT certificate) {
                            CRYPT_ENCODE_ALLOC_FLAG, nullptr, &encoded, &size)) {
     return {};
   }
-  std::unique_ptr<void, LocalCloser> owned(encoded);
+  Utils::ScopedLocalMemory owned(encoded);
   return Sha256Hex(encoded, size);
 }
 

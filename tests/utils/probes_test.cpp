@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <string>
 
+#include "base/scoped_com.h"
 #include "test_paths.h"
 #include "utils/directories.h"
 #include "utils/guid_string.h"
@@ -25,12 +26,6 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-class ComScope {
- public:
-  ComScope() { ::CoInitialize(nullptr); }
-  ~ComScope() { ::CoUninitialize(); }
-};
-
 TEST(NetworkCheck, ComposeNetworkCheckResult_VerdictInHighWord) {
   EXPECT_EQ(Utils::ComposeNetworkCheckResult(0, true), 65536u);     // adapter down
   EXPECT_EQ(Utils::ComposeNetworkCheckResult(0, false), 65536u);
@@ -39,7 +34,7 @@ TEST(NetworkCheck, ComposeNetworkCheckResult_VerdictInHighWord) {
 }
 
 TEST(NetworkCheck, CheckNetwork_MatchesTheNetworkListManager) {
-  ComScope com;
+  Utils::ScopedComApartment com;
   // What Wine's Network List Manager says, asked directly.
   INetworkListManager* manager = nullptr;
   ASSERT_TRUE(SUCCEEDED(::CoCreateInstance(CLSID_NetworkListManager, nullptr, CLSCTX_ALL,
