@@ -10,6 +10,7 @@
 
 #include "app/crash_filter.h"
 #include "app/tracking_reports.h"
+#include "collect/protocol.h"
 #include "collection_server.h"
 #include "download/length_probe_report.h"
 #include "settings/installer_config.h"
@@ -185,7 +186,12 @@ TEST_F(InstallerTrackingTest, AFaultWhileASenderWaitsEndsAtOnceAndTheNextRunSend
   long filterMs = -1;
   in >> filterMs;
   ASSERT_GE(filterMs, 0) << "the filter did not return";
-  EXPECT_LT(filterMs, 1500) << "the filter waited for the sender's locks or the network";
+  // The child faults 700 ms after its sender's upload went out; a filter
+  // that waited for the sender's locks would end only when that upload timed
+  // out. The bound leaves the filter itself all the time up to then, as slow
+  // as it is under emulation on a busy machine.
+  const long senderReleasesAfterMs = beacon_analytics::protocol::kUploadTimeoutSeconds * 1000 - 700;
+  EXPECT_LT(filterMs, senderReleasesAfterMs - 100) << "the filter waited for the sender's locks or the network";
 
   // The next run sends the report with whatever else it finds staged.
   CollectionServer server;
