@@ -9,7 +9,7 @@
 namespace App {
 
 // Exit codes of the installer process, one per outcome; the table in
-// README.md lists them. The numbers are stable from release to release and
+// docs/unattended.md lists them. The numbers are stable from release to release and
 // stay clear of the small codes packages and setup programs use themselves.
 constexpr int kExitOk = 0;
 constexpr int kExitAlreadyRunning = -1;

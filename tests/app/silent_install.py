@@ -19,7 +19,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from installer_sandbox import InstallerSandbox, check, parse_arguments, report, windows_path  # noqa: E402
 
-# The exit codes README.md documents (-1 reaches the host as 255).
+# The exit codes docs/unattended.md documents (-1 reaches the host as 255).
 OK, ANOTHER_COPY, PRODUCT_RUNNING, INVALID_FOLDER, DOWNLOAD_FAILED, REJECTED, REMOVAL_FAILED, PACKAGE_FAILED, \
     BAD_COMMAND_LINE = (0, 255, 70, 71, 74, 75, 76, 77, 78)
 STAMP = re.compile(r"^<P\d{5}><T\d{5,}><\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}>\(")
