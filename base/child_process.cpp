@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "base/utils_exception.h"
+#include "base/exception.h"
 
 namespace Utils {
 

@@ -1,6 +1,6 @@
 #include "base/pipe.h"
 
-#include "base/utils_exception.h"
+#include "base/exception.h"
 
 namespace Utils {
 

@@ -33,10 +33,19 @@ constexpr wchar_t kNamedMutexPrefix[] = L"D1A547DB89C0BC61_";
 constexpr wchar_t kSingleInstanceName[] = L"Installer_" PRODUCT_NAME_TEXT;
 
 // Files named after the product: the copy of the previous version's
-// uninstaller (appended to the temporary folder) and the tracking layer's
-// folder under the common application data folder.
+// uninstaller (its file name, and the same appended to the temporary folder)
+// and the tracking layer's folder under the common application data folder.
+constexpr wchar_t kUninstallerCopyExe[] = L"" PRODUCT_COMPACT_NAME_TEXT "_un_asa.exe";
 constexpr wchar_t kUninstallerCopyName[] = L"\\" PRODUCT_COMPACT_NAME_TEXT "_un_asa.exe";
 constexpr wchar_t kAnalyticsFolder[] = L"\\VolenData\\" PRODUCT_COMPACT_NAME_TEXT;
+
+// The product's executable in its installation folder; while it runs, an
+// installation does not start.
+constexpr wchar_t kProductExe[] = L"RezuvOvozuzave.exe";
+// The product's own subfolder under a chosen parent folder, and the parent of
+// the default folder under %APPDATA% for an administrator running elevated.
+constexpr wchar_t kProductFolder[] = L"" PRODUCT_COMPACT_NAME_TEXT;
+constexpr wchar_t kAdminBaseFolder[] = L"\\volen";
 
 // Where the package's address comes from, and where usage events go when the
 // start-up record names no endpoint.

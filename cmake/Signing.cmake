@@ -86,7 +86,7 @@ function(tovrel_write_publisher_pins)
     endif()
     string(APPEND lines "{L\"${subject}\", \"${pin}\"},\n")
   endforeach()
-  file(CONFIGURE OUTPUT ${TOVREL_GENERATED_INCLUDE_DIR}/core/configured_publisher_pins.inc
+  file(CONFIGURE OUTPUT ${TOVREL_GENERATED_INCLUDE_DIR}/settings/configured_publisher_pins.inc
     CONTENT "${lines}" @ONLY)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tovrel_write_publisher_pins)

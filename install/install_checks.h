@@ -9,14 +9,16 @@
 #include <cstdint>
 #include <string>
 
+#include "base/product_identity.h"
+
 namespace InstallChecks {
 
-// Processes that keep an installation from starting.
-inline constexpr wchar_t kProductExe[] = L"RezuvOvozuzave.exe";
-inline constexpr wchar_t kUninstallerCopyExe[] = L"TovrelRezuvOvozuzave_un_asa.exe";
-// The product's own subfolder under a chosen parent folder.
-inline constexpr wchar_t kProductFolder[] = L"TovrelRezuvOvozuzave";
-inline constexpr wchar_t kAdminBaseFolder[] = L"\\volen";
+// Processes that keep an installation from starting, and the folder names of
+// the default folder; the product's identity spells them.
+using Product::kAdminBaseFolder;
+using Product::kProductExe;
+using Product::kProductFolder;
+using Product::kUninstallerCopyExe;
 
 // Free space an installation needs, in GiB, and the size of one.
 inline constexpr double kRequiredFreeGiB = 1.0;

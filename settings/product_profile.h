@@ -44,7 +44,7 @@ struct PublisherPin {
 // (TOVREL_PUBLISHER_PINS, tovrel_pin_publisher in cmake/Signing.cmake).
 inline constexpr std::initializer_list<PublisherPin> kPublisherPins = {
     // The maker's own pins: {L"<subject common name>", "<64 hex digits>"},
-#include "core/configured_publisher_pins.inc"
+#include "settings/configured_publisher_pins.inc"
 };
 
 }  // namespace Profile

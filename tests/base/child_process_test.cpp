@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "base/utils_exception.h"
+#include "base/exception.h"
 #include "open_handles.h"
 #include "test_paths.h"
 

@@ -1,4 +1,4 @@
-#include "base/utils_exception.h"
+#include "base/exception.h"
 
 #include <windows.h>
 
