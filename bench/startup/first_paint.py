@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
                                 "tests", "support"))
-from desktop import Wine, wait_until  # noqa: E402
+from installer_host import Wine, wait_until  # noqa: E402
 
 FIRST_PAINT = re.compile(r"first paint (\d+) ms after the process started")
 # The installer's start-up steps on the same clock ("... tracking started at

@@ -27,17 +27,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
-import desktop  # noqa: E402
-from desktop import DIALOG_TITLE, TITLE, click, find_window, screenshot  # noqa: E402
-from installer_sandbox import check, report  # noqa: E402
+import installer_host as host  # noqa: E402
+from installer_host import (DIALOG_TITLE, MAIN_WINDOW, MESSAGE, NETWORK_PROMPT, PRODUCT_FOLDER, RECORD_KEY,  # noqa: E402
+                            TITLE, UPDATE_PROMPT, Screen, check, find_window, report)
 
-INSTALL_NOW = (300, 248)          # "defaultInstallBtn", welcome page
-START_PRODUCT = (300, 317)        # "openProduceBtn", finished page
-CLOSE = (574, 24)                 # "closebtn", main window
-INSTALL_BUTTON_AREA = (200, 228, 400, 268)
-UPDATE_PROMPT_OK = (339, 143)     # "安装最新版本"
-NETWORK_RETRY = (307, 145)        # "重新安装"
-MESSAGE_BOX2_CLOSE = (336, 15)
 PRODUCT_TITLE = "演示版"
 OUTCOMES = ("INSTALL_SUCCESS", "DL_CODE_FAIL", "IST_CODE_FAIL", "UNIST_CODE_FAIL", "UNIST_CODE_ERROR")
 
@@ -47,15 +40,15 @@ class Bench:
 
     def __init__(self, args, scratch):
         self.args = args
-        self.wine = desktop.Wine(args.prefix)
+        self.wine = host.Wine(args.prefix)
         self.scratch = scratch
-        self.exe = os.path.join(scratch, "TovrelRezuvOvozuzaveSetup.exe")
+        self.exe = os.path.join(scratch, host.SETUP_EXE)
         shutil.copy(args.exe, self.exe)
         self.settings = os.path.join(scratch, "VolenInstallerConfig.ini")
-        self.downloads = desktop.LoopbackServer("download_server.py", scratch)
-        self.collector = desktop.LoopbackServer("collection_server.py", scratch)
+        self.downloads = host.LoopbackServer("download_server.py", scratch)
+        self.collector = host.LoopbackServer("collection_server.py", scratch)
         folder = self.wine.run("cmd", "/c", "echo", "%ProgramFiles(x86)%").stdout.strip()
-        self.default_folder = folder + "\\TovrelRezuvOvozuzave"
+        self.default_folder = folder + "\\" + PRODUCT_FOLDER
         self.default_unix = self.wine.unix_path(self.default_folder)
 
     def stop(self):
@@ -63,7 +56,7 @@ class Bench:
         self.collector.stop()
 
     def serve(self, package, **extra):
-        self.downloads.post("/__control/configure", dict(file=package, name="TovrelRezuvOvozuzave_setup.exe", **extra))
+        self.downloads.configure(file=package, name="TovrelRezuvOvozuzave_setup.exe", **extra)
 
     def clean(self):
         self.wine.delete_key()
@@ -72,7 +65,7 @@ class Bench:
         # Wine's input to later windows broken.
         if find_window(PRODUCT_TITLE, 0, exact=False):
             self.wine.run("taskkill", "/f", "/im", "RezuvOvozuzave.exe")
-            desktop.wait_until(lambda: not find_window(PRODUCT_TITLE, 0, exact=False), 10)
+            host.wait_until(lambda: not find_window(PRODUCT_TITLE, 0, exact=False), 10)
 
     def end(self, process):
         """Ends a run's installer if it is still there, then cleans up after it."""
@@ -99,18 +92,28 @@ class Bench:
                                       env=environment, output=log_file)
         return process, log_path
 
-    def shot(self, window, name):
-        return screenshot(window, os.path.join(self.args.shots, name + ".png"))
+    def shot(self, screen, name):
+        return screen.shot(os.path.join(self.args.shots, name + ".png"))
 
 
-def click_install_now(window, log_path):
+def main_window(timeout):
+    window = find_window(TITLE, timeout)
+    return Screen(window, MAIN_WINDOW) if window else None
+
+
+def dialog(layout_name, timeout):
+    window = find_window(DIALOG_TITLE, timeout)
+    return Screen(window, layout_name) if window else None
+
+
+def click_install_now(main, log_path):
     """Clicks "立即安装" until the run starts: under load, right after another
     window went away, Wine now and then drops a click on a window that has
     not been focused yet."""
     for _ in range(3):
-        desktop.xdotool("windowfocus", window)
-        click(window, INSTALL_NOW)
-        if desktop.wait_for_log(log_path, ("DL_TYPE=",), 5):
+        host.xdotool("windowfocus", main.window)
+        main.click("defaultInstallBtn")
+        if host.wait_for_log(log_path, ("DL_TYPE=",), 5):
             return True
     return False
 
@@ -120,10 +123,10 @@ def log_text(path):
         return f.read()
 
 
-def finish(process, window, what):
+def finish(process, main, what):
     """Closes the finished page and checks the run ended with 0."""
-    click(window, CLOSE)
-    check(desktop.wait_exit(process, 30) and process.returncode == 0,
+    main.click("closebtn")
+    check(host.wait_exit(process, 30) and process.returncode == 0,
           "%s: the installer ends with 0 (got %s)" % (what, process.returncode))
     if process.poll() is None:
         process.kill()
@@ -142,38 +145,38 @@ def fresh_run(bench, download_type, options, settings, env=None, funnel=False):
     bench.serve(bench.args.package)
     process, log_path = bench.start("fresh-type%d" % download_type, options, settings, env)
     try:
-        window = find_window(TITLE, 60)
-        if not check(window is not None, what + ": the main window appears"):
+        main = main_window(60)
+        if not check(main is not None, what + ": the main window appears"):
             return
         time.sleep(1)
-        click_install_now(window, log_path)
-        outcome = desktop.wait_for_log(log_path, OUTCOMES, 90)
+        click_install_now(main, log_path)
+        outcome = host.wait_for_log(log_path, OUTCOMES, 90)
         check(outcome == "INSTALL_SUCCESS", what + ": the installation succeeds (got %s)" % outcome)
         check("DL_TYPE=%d\\r\\n" % download_type in log_text(log_path), what + ": the log says DL_TYPE=%d"
               % download_type)
-        recorded = desktop.wait_until(lambda: bench.wine.registry_value("InstallPath"), 10)
+        recorded = host.wait_until(lambda: bench.wine.registry_value("InstallPath"), 10)
         check(recorded == bench.default_folder, what + ": the record names %s (got %r)"
               % (bench.default_folder, recorded))
         check_installed(bench, bench.default_unix, what)
         time.sleep(1)
-        bench.shot(window, "fresh-type%d-finished" % download_type)
+        bench.shot(main, "fresh-type%d-finished" % download_type)
         if env and env.get("TOVREL_DEMO_STARTUP") == "AutoStartup":
             check(find_window(PRODUCT_TITLE, 20, exact=False) is not None,
                   what + ": a package asking for AutoStartup has the product started")
         if funnel:
-            click(window, START_PRODUCT)
+            main.click("openProduceBtn")
             check(find_window(PRODUCT_TITLE, 20, exact=False) is not None, what + ": 立即体验 starts the product")
-            check(desktop.wait_exit(process, 30) and process.returncode == 0, what + ": 立即体验 ends the run with 0")
+            check(host.wait_exit(process, 30) and process.returncode == 0, what + ": 立即体验 ends the run with 0")
             check_funnel(bench, what)
         else:
-            finish(process, window, what)
+            finish(process, main, what)
     finally:
         bench.end(process)
 
 
 def check_funnel(bench, what):
-    records = desktop.wait_until(lambda: desktop.collected_records(bench.collector), 10)
-    labels = [desktop.event_label(r) for r in records]
+    records = host.wait_until(lambda: host.collected_records(bench.collector), 10)
+    labels = [host.event_label(r) for r in records]
     tasks = [label for label in labels if label.startswith("VlEventTask ")]
     check(tasks == ["VlEventTask 下载器启动", "VlEventTask 开始下载大包", "VlEventTask 大包下载完毕", "VlEventTask 安装成功"],
           what + ": the task funnel in order (got %s)" % tasks)
@@ -197,19 +200,19 @@ def reinstall_run(bench):
     with open(script, "w") as f:
         f.write("record %s\nline Progress=0.5\ndelete RezuvOvozuzave.exe\ndelete uninst.ep\n"
                 "line Progress=1\nline State=Success\n" % bench.wine.windows_path(recorded_command))
-    bench.wine.run("reg", "add", desktop.RECORD_KEY, "/v", "InstallPath", "/t", "REG_SZ", "/d", folder, "/f")
-    bench.wine.run("reg", "add", desktop.RECORD_KEY, "/v", "UnInstallEp", "/t", "REG_SZ", "/d",
+    bench.wine.run("reg", "add", RECORD_KEY, "/v", "InstallPath", "/t", "REG_SZ", "/d", folder, "/f")
+    bench.wine.run("reg", "add", RECORD_KEY, "/v", "UnInstallEp", "/t", "REG_SZ", "/d",
                    folder + "\\uninst.ep", "/f")
     bench.serve(bench.args.package)
     process, log_path = bench.start("reinstall", env={"TOVREL_FAKE_UNINSTALLER_SCRIPT": bench.wine.windows_path(script)})
     try:
-        prompt = find_window(DIALOG_TITLE, 60)
+        prompt = dialog(UPDATE_PROMPT, 60)
         if not check(prompt is not None, what + ": the already-installed prompt appears"):
             return
         time.sleep(1)
         bench.shot(prompt, "reinstall-prompt")
-        click(prompt, UPDATE_PROMPT_OK)
-        outcome = desktop.wait_for_log(log_path, OUTCOMES, 90)
+        prompt.click("okBtn")
+        outcome = host.wait_for_log(log_path, OUTCOMES, 90)
         check(outcome == "INSTALL_SUCCESS", what + ": the installation succeeds (got %s)" % outcome)
         command = open(recorded_command, encoding="utf-8").read().strip() if os.path.exists(recorded_command) else ""
         # The copy this run made, in a folder of its own inside the installer's
@@ -223,9 +226,9 @@ def reinstall_run(bench):
               what + ": the old version is removed before the download")
         check(bench.wine.registry_value("InstallPath") == folder, what + ": the record keeps the folder")
         check_installed(bench, folder_unix, what)
-        window = find_window(TITLE, 10)
-        if window:
-            finish(process, window, what)
+        main = main_window(10)
+        if main:
+            finish(process, main, what)
     finally:
         bench.end(process)
 
@@ -236,26 +239,26 @@ def failed_download_run(bench):
     bench.serve(bench.args.package, status=404)
     process, log_path = bench.start("download-retry")
     try:
-        window = find_window(TITLE, 60)
-        if not check(window is not None, what + ": the main window appears"):
+        main = main_window(60)
+        if not check(main is not None, what + ": the main window appears"):
             return
         time.sleep(1)
-        click_install_now(window, log_path)
-        check(desktop.wait_for_log(log_path, OUTCOMES, 60) == "DL_CODE_FAIL", what + ": the download fails")
-        dialog = find_window(DIALOG_TITLE, 20)
-        if not check(dialog is not None, what + ": the failure dialog appears"):
+        click_install_now(main, log_path)
+        check(host.wait_for_log(log_path, OUTCOMES, 60) == "DL_CODE_FAIL", what + ": the download fails")
+        failure = dialog(NETWORK_PROMPT, 20)
+        if not check(failure is not None, what + ": the failure dialog appears"):
             return
         time.sleep(1)
-        bench.shot(dialog, "download-failed")
+        bench.shot(failure, "download-failed")
         bench.serve(bench.args.package)
-        click(dialog, NETWORK_RETRY)
-        check(desktop.wait_for_log(log_path, ("INSTALL_SUCCESS", "IST_CODE_FAIL"), 90) == "INSTALL_SUCCESS",
+        failure.click("okBtn")
+        check(host.wait_for_log(log_path, ("INSTALL_SUCCESS", "IST_CODE_FAIL"), 90) == "INSTALL_SUCCESS",
               what + ": the second attempt installs")
         check(len(re.findall(r'OutputDebugStringA "[^"]*DL_TYPE=', log_text(log_path))) == 2, what + ": 重新安装 starts the pipeline again")
-        check(desktop.wait_until(lambda: bench.wine.registry_value("InstallPath"), 10) == bench.default_folder,
+        check(host.wait_until(lambda: bench.wine.registry_value("InstallPath"), 10) == bench.default_folder,
               what + ": the installation is recorded")
         time.sleep(1)
-        finish(process, window, what)
+        finish(process, main, what)
     finally:
         bench.end(process)
 
@@ -269,23 +272,23 @@ def failed_package_run(bench):
     bench.serve(bench.args.fake_setup)
     process, log_path = bench.start("package-fails", env={"TOVREL_FAKE_PACKAGE_SCRIPT": bench.wine.windows_path(script)})
     try:
-        window = find_window(TITLE, 60)
-        if not check(window is not None, what + ": the main window appears"):
+        main = main_window(60)
+        if not check(main is not None, what + ": the main window appears"):
             return
         time.sleep(1)
-        welcome = bench.shot(window, "package-fails-welcome")
-        click_install_now(window, log_path)
-        check(desktop.wait_for_log(log_path, OUTCOMES, 90) == "IST_CODE_FAIL", what + ": the run reports it")
-        dialog = find_window(DIALOG_TITLE, 20)
-        if not check(dialog is not None, what + ": a dialog shows the package's text"):
+        welcome = bench.shot(main, "package-fails-welcome")
+        click_install_now(main, log_path)
+        check(host.wait_for_log(log_path, OUTCOMES, 90) == "IST_CODE_FAIL", what + ": the run reports it")
+        message = dialog(MESSAGE, 20)
+        if not check(message is not None, what + ": a dialog shows the package's text"):
             return
         time.sleep(1)
-        bench.shot(dialog, "package-fails-dialog")
-        click(dialog, MESSAGE_BOX2_CLOSE)
+        bench.shot(message, "package-fails-dialog")
+        message.click("closebtn")
         time.sleep(2.5)
         check(find_window(DIALOG_TITLE, 0) is None, what + ": one dialog, closed with its close button")
-        back = desktop.wait_until(lambda: not desktop.region_differs(
-            welcome, bench.shot(window, "package-fails-page0"), INSTALL_BUTTON_AREA), 10, step=1)
+        back = host.wait_until(lambda: not host.region_differs(
+            welcome, bench.shot(main, "package-fails-page0"), main.rect("defaultInstallBtn")), 10, step=1)
         check(back, what + ": the welcome page is back")
         check(bench.wine.registry_value("InstallPath") is None, what + ": nothing is recorded")
         check(process.poll() is None, what + ": the installer stays open for another attempt")

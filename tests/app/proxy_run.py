@@ -29,8 +29,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-import desktop  # noqa: E402
-from installer_sandbox import InstallerSandbox, check, report  # noqa: E402
+import installer_host as host  # noqa: E402
+from installer_host import InstallerSandbox, check, report  # noqa: E402
 
 CONNECTIONS_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections"
 DIRECT, MANUAL, SCRIPT = 1, 2, 4
@@ -88,7 +88,7 @@ class Tinyproxy:
         return [line for line in self.lines()[since:] if "Request" in line and host_port in line]
 
     def stop(self):
-        desktop.stop_child(self.process)
+        host.stop_child(self.process)
 
 
 def read_log(path):
@@ -110,7 +110,7 @@ def main():
     subprocess.run([session, "start", args.prefix], check=True)
     scratch = tempfile.mkdtemp(prefix="tovrel-proxy-")
     servers = []
-    wine = desktop.Wine(args.prefix)
+    wine = host.Wine(args.prefix)
     try:
         proxy = Tinyproxy(scratch)
         servers.append(proxy)
@@ -127,7 +127,7 @@ def main():
             pac.write('function FindProxyForURL(url, host) {\n'
                       '  if (host == "%s") return "PROXY 127.0.0.1:%d";\n'
                       '  return "DIRECT";\n}\n' % (TARGET, proxy.port))
-        scripts = desktop.LoopbackServer("static_server.py", scratch, "--root", pac_folder)
+        scripts = host.LoopbackServer("static_server.py", scratch, "--root", pac_folder)
         servers.append(scripts)
         script_url = scripts.base + "/proxy.pac"
         dead = "127.0.0.1:%d" % free_port()
@@ -175,7 +175,7 @@ def main():
             def collector(host):
                 folder = os.path.join(scratch, host)  # the port file is named after the script
                 os.makedirs(folder)
-                server = desktop.LoopbackServer("collection_server.py", folder, host=host)
+                server = host.LoopbackServer("collection_server.py", folder, host=host)
                 servers.append(server)
                 return server
 
@@ -189,7 +189,7 @@ def main():
                 return result.returncode, time.time() - started, read_log(log)
 
             def records(collection):
-                return [json.dumps(record, ensure_ascii=False) for record in desktop.collected_records(collection)]
+                return [json.dumps(record, ensure_ascii=False) for record in host.collected_records(collection)]
 
             # Through the manual proxy: both libcurl downloaders and the upload.
             near = collector(TARGET)

@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from installer_sandbox import InstallerSandbox, check, parse_arguments, report, windows_path  # noqa: E402
+from installer_host import InstallerSandbox, check, parse_arguments, report, windows_path  # noqa: E402
 
 # The exit codes docs/unattended.md documents (-1 reaches the host as 255).
 OK, ANOTHER_COPY, PRODUCT_RUNNING, INVALID_FOLDER, DOWNLOAD_FAILED, REJECTED, REMOVAL_FAILED, PACKAGE_FAILED, \

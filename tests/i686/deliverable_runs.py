@@ -18,7 +18,6 @@ script does everything, with few processes:
 
 Drive D: is a scratch folder mapped into the 32-bit prefix for the run.
 """
-import argparse
 import os
 import shutil
 import subprocess
@@ -27,10 +26,8 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "support"))
-sys.path.insert(0, os.path.join(here, "..", "ui"))
-from click_through import MAIN  # noqa: E402  (the main window's control positions)
-from desktop import TITLE, click, find_window, screenshot, wait_exit, wait_until, xdotool  # noqa: E402
-from installer_sandbox import InstallerSandbox, check, report  # noqa: E402
+from installer_host import (MAIN_WINDOW, TITLE, InstallerSandbox, Screen, check, find_window, parse_arguments,  # noqa: E402
+                            report, wait_exit, wait_until)
 
 # Under the emulation a process needs a few seconds to start, more while the
 # machine is busy (and most of a minute with an older qemu).
@@ -78,24 +75,21 @@ def click_through_steps(sandbox, shots, url, installer, started):
     check(window is not None, "the i686 installer starts and shows its main window")
     if window is None:
         return
+    main = Screen(window, MAIN_WINDOW)
     time.sleep(3.0)
-    screenshot(window, os.path.join(shots, "page0-welcome.png"))
+    main.shot(os.path.join(shots, "page0-welcome.png"))
 
     second = subprocess.Popen(sandbox.run + [sandbox.exe_windows, url], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
     started.append(second)
-    click(window, MAIN["customeBtn"])
+    main.click("customeBtn")
     time.sleep(2.0)
-    screenshot(window, os.path.join(shots, "page1-custom.png"))
-    click(window, MAIN["installDirEdit"])
-    xdotool("key", "End")
-    xdotool("key", "shift+Home")
-    xdotool("key", "BackSpace")
-    xdotool("type", "--delay", "60", "D:\\Apps")
-    time.sleep(1.0)
-    click(window, MAIN["customeInstallBtn"])
+    main.shot(os.path.join(shots, "page1-custom.png"))
+    main.type_into("installDirEdit", "D:\\Apps", delay_ms=60)
+    time.sleep(0.7)
+    main.click("customeInstallBtn")
     time.sleep(3.0)
-    shown = screenshot(window, os.path.join(shots, "page2-installing.png"))
+    shown = main.shot(os.path.join(shots, "page2-installing.png"))
     check(shown is not None, "the installer's window stays after \"立即安装\" (the installing page)")
     if shown is None:
         wait_exit(installer, 60)
@@ -107,14 +101,14 @@ def click_through_steps(sandbox, shots, url, installer, started):
     check(installed, "the i686 fake package installs into D:\\Apps\\TovrelRezuvOvozuzave")
     check(os.path.isfile(os.path.join(product, "set.ini")), "the installer writes set.ini there")
     time.sleep(5.0)
-    screenshot(window, os.path.join(shots, "page3-finished.png"))
+    main.shot(os.path.join(shots, "page3-finished.png"))
 
     check(wait_exit(second, START), "the second copy ends by itself")
     check(second.poll() == ANOTHER_COPY, "the second copy ends with -1 while the first runs (got %s)" % second.poll())
     check(find_window(TITLE, 1.0) == window, "the second copy shows no window of its own")
     check(installer.poll() is None, "the first copy is still running after the second ended")
 
-    click(window, MAIN["closebtn"])
+    main.click("closebtn")
     check(wait_exit(installer, 120), "closebtn on the finished page ends the installer")
     check(installer.poll() == 0, "the interactive installer exits with 0 (got %s)" % installer.poll())
     text = read_log(os.path.join(sandbox.d_root, "interactive.log"))
@@ -142,10 +136,7 @@ def silent_install(sandbox, url):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--source", "--prefix", "--exe", "--fake-package", "--shots"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
+    args = parse_arguments("--shots")
 
     status = subprocess.run([os.path.join(args.source, "tools", "wine", "wine32-status.sh")],
                             capture_output=True, text=True)

@@ -16,23 +16,16 @@ the first and shows the update path.
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
-import desktop  # noqa: E402
-from desktop import TITLE, RECORD_KEY  # noqa: E402
+import installer_host as host  # noqa: E402
+from installer_host import MAIN_WINDOW, RECORD_KEY, TITLE, UPDATE_PROMPT, Screen  # noqa: E402
 
 PRODUCT_TITLE = "演示版"  # in the demo product's window title
-
-# Client positions of the buttons, from the skin's layouts (600 x 400 main
-# window, 400 x 180 already-installed prompt).
-INSTALL_NOW = (300, 248)        # "defaultInstallBtn", page 0
-START_PRODUCT = (300, 317)      # "openProduceBtn", page 3
-UPDATE_PROMPT_OK = (339, 143)   # "okBtn" ("安装最新版本") of InstalledPathTipWnd.xml
 
 
 def log(text):
@@ -44,9 +37,9 @@ OUTCOMES = ("INSTALL_SUCCESS", "DL_CODE_FAIL", "IST_CODE_FAIL", "UNIST_CODE_FAIL
 
 def event_names(collector):
     names = []
-    for record in desktop.collected_records(collector):
+    for record in host.collected_records(collector):
         ab = record.get("properties", {}).get("vlc_ab", "")
-        names.append(desktop.event_label(record) + (" (vlc_ab=%s)" % ab if ab else ""))
+        names.append(host.event_label(record) + (" (vlc_ab=%s)" % ab if ab else ""))
     return names
 
 
@@ -59,7 +52,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=180, help="seconds the installation may take")
     args, installer_args = parser.parse_known_args()
 
-    wine = desktop.Wine(args.prefix)
+    wine = host.Wine(args.prefix)
     installer = os.path.join(args.build, "app", "TovrelRezuvOvozuzaveSetup.exe")
     # The package signed by the demo publisher, which the installer is told to
     # require ("-publisherpins="; this build's profile names no pins).
@@ -73,10 +66,10 @@ def main():
     state = tempfile.mkdtemp(prefix="tovrel-demo-")
     installed_before = wine.registry_value("InstallPath")
 
-    downloads = desktop.LoopbackServer("download_server.py", state)
+    downloads = host.LoopbackServer("download_server.py", state)
     collector = None
     try:
-        collector = desktop.LoopbackServer("collection_server.py", state)
+        collector = host.LoopbackServer("collection_server.py", state)
         downloads.post("/__control/configure", {"file": package, "name": "TovrelRezuvOvozuzave_setup.exe"})
         options = ["-downloadurl=%s/software/340" % downloads.base,
                    "-analyticsurl=%s/sa?project=pc" % collector.base,
@@ -104,16 +97,16 @@ def main():
                 raise
         else:
             log("the installer's window is open: install, then press 立即体验 to finish")
-        if not desktop.wait_exit(process, None if not args.auto else args.timeout + 60):
+        if not host.wait_exit(process, None if not args.auto else args.timeout + 60):
             log("the installer did not end; stopping it")
             process.kill()
             process.wait()
         code = process.returncode
         elapsed = time.time() - started
-        product_window = desktop.find_window(PRODUCT_TITLE, 20 if args.auto else 2, exact=False)
+        product_window = host.find_window(PRODUCT_TITLE, 20 if args.auto else 2, exact=False)
         if product_window and args.auto:
             time.sleep(1)
-            shots.append(desktop.screenshot(product_window, os.path.join(args.out, "4-product.png")))
+            shots.append(host.screenshot(product_window, os.path.join(args.out, "4-product.png")))
             wine.run("taskkill", "/f", "/im", "RezuvOvozuzave.exe")
         summary(wine, code, elapsed, installed_before, collector, shots, product_window, log_path)
         return 0 if code == 0 and wine.registry_value("InstallPath") else 1
@@ -128,34 +121,36 @@ def click_through(process, log_path, args, installed_before):
     shots = []
     if installed_before:
         # The prompt comes before the main window is first shown.
-        prompt = desktop.find_window(desktop.DIALOG_TITLE, 90)
+        prompt = host.find_window(host.DIALOG_TITLE, 90)
         if not prompt:
             raise RuntimeError("the already-installed prompt did not appear")
+        prompt = Screen(prompt, UPDATE_PROMPT)
         time.sleep(1)
-        shots.append(desktop.screenshot(prompt, os.path.join(args.out, "0-update-prompt.png")))
+        shots.append(prompt.shot(os.path.join(args.out, "0-update-prompt.png")))
         log("already installed: answering the prompt with 安装最新版本")
-        desktop.click(prompt, UPDATE_PROMPT_OK)
-    window = desktop.find_window(TITLE, 90)
+        prompt.click("okBtn")
+    window = host.find_window(TITLE, 90)
     if not window:
         raise RuntimeError("the installer's window did not appear")
+    main = Screen(window, MAIN_WINDOW)
     if not installed_before:
         time.sleep(1.5)
-        shots.append(desktop.screenshot(window, os.path.join(args.out, "1-welcome.png")))
+        shots.append(main.shot(os.path.join(args.out, "1-welcome.png")))
         log("clicking 立即安装")
-        desktop.click(window, INSTALL_NOW)
+        main.click("defaultInstallBtn")
     time.sleep(2.5)
-    shots.append(desktop.screenshot(window, os.path.join(args.out, "2-installing.png")))
-    outcome = desktop.wait_for_log(log_path, OUTCOMES, args.timeout)
+    shots.append(main.shot(os.path.join(args.out, "2-installing.png")))
+    outcome = host.wait_for_log(log_path, OUTCOMES, args.timeout)
     if outcome != "INSTALL_SUCCESS":
         log("%s; see %s" % (outcome or "no outcome within %d s" % args.timeout, log_path))
         time.sleep(2)
-        shots.append(desktop.screenshot(window, os.path.join(args.out, "3-failed.png")))
+        shots.append(main.shot(os.path.join(args.out, "3-failed.png")))
         process.kill()
         return shots
     time.sleep(2)
-    shots.append(desktop.screenshot(window, os.path.join(args.out, "3-finished.png")))
+    shots.append(main.shot(os.path.join(args.out, "3-finished.png")))
     log("clicking 立即体验")
-    desktop.click(window, START_PRODUCT)
+    main.click("openProduceBtn")
     return shots
 
 
