@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Creates the project's wine prefix once: wineboot plus the font substitutes
 # that map the layouts' "微软雅黑" to WenQuanYi Micro Hei. A stamp file marks
-# a finished prefix; concurrent callers serialise on a lock file.
+# a finished prefix; concurrent callers serialise on a lock file. A finished
+# prefix is kept outside the checkout and copied for the next one.
 set -euo pipefail
 WINE_PREFIX_DIR="${1:?usage: prefix-init.sh PREFIX_DIR}"
 source "$(dirname "$0")/env.sh"
@@ -9,24 +10,29 @@ source "$(dirname "$0")/env.sh"
 mkdir -p "$(dirname "$WINEPREFIX")"
 exec 9>"$WINEPREFIX.lock"
 flock 9
-# A 32-bit prefix's stamp holds the version of the 32-bit Wine that made it:
-# a prefix of an older Wine is made again (a 64-bit stamp stays empty).
-version=
-if [ "$TOVREL_WINE_ARCH" = win32 ]; then
-  version="$(dpkg-query -W -f='${Version}' wine32:i386 2>/dev/null | tr -c 'A-Za-z0-9.+\n-' _ || true)"
-  version="${version:-unknown}"
-fi
+# A prefix's stamp holds the version of the Wine that made it (wine32:i386 for
+# a 32-bit prefix, wine64 for a 64-bit one): a prefix of another Wine is made
+# again.
+package=wine64
+[ "$TOVREL_WINE_ARCH" = win32 ] && package=wine32:i386
+version="$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null | tr -c 'A-Za-z0-9.+\n-' _ || true)"
+version="${version:-unknown}"
 ready() { [ -f "$1/.tovrel-ready" ] && [ "$(cat "$1/.tovrel-ready")" = "$version" ]; }
 ready "$WINEPREFIX" && exit 0
 
 rm -rf "$WINEPREFIX" "$WINEPREFIX.tmp"
-# Making a 32-bit prefix costs minutes of emulation, so a finished one is kept
-# outside the checkout, keyed by the 32-bit Wine's version, and copied for
-# the next (a prefix holds no absolute path of its own). Copies go through a
-# temporary name, so an interrupted one is never taken for a finished prefix.
-template=
-if [ "$TOVREL_WINE_ARCH" = win32 ]; then
-  template="${XDG_CACHE_HOME:-$HOME/.cache}/tovrel-installer/wine-prefix-win32-$version"
+# Making a prefix costs tens of seconds (minutes of emulation for a 32-bit
+# one), and the tests, the demo and the benchmarks use several, so a finished
+# one is kept outside the checkout, keyed by architecture and Wine version, and
+# copied for the next (a prefix holds no absolute path of its own). Copies go
+# through a temporary name, so an interrupted one is never taken for a
+# finished prefix. Prefixes made at the same time wait for the first one's
+# copy instead of each booting Wine.
+template="${XDG_CACHE_HOME:-$HOME/.cache}/tovrel-installer/wine-prefix-$TOVREL_WINE_ARCH-$version"
+if [ "$version" != unknown ]; then
+  mkdir -p "$(dirname "$template")"
+  exec 8>"$template.lock"
+  flock 8
   if ready "$template"; then
     echo "[wine] copying prefix $WINEPREFIX from $template" >&2
     cp -a "$template" "$WINEPREFIX.tmp" && mv "$WINEPREFIX.tmp" "$WINEPREFIX" && exit 0
@@ -82,8 +88,7 @@ rm -f "$subst"
 settle 60
 echo "$TOVREL_WINE_ARCH" >"$WINEPREFIX/.tovrel-arch"
 printf '%s' "$version" >"$WINEPREFIX/.tovrel-ready"
-if [ -n "$template" ]; then
-  rm -rf "$template.tmp" && mkdir -p "$(dirname "$template")" \
-    && cp -a "$WINEPREFIX" "$template.tmp" && rm -rf "$template" && mv "$template.tmp" "$template" \
+if [ "$version" != unknown ]; then
+  rm -rf "$template.tmp" && cp -a "$WINEPREFIX" "$template.tmp" && rm -rf "$template" && mv "$template.tmp" "$template" \
     || echo "[wine] could not keep the prefix as $template" >&2
 fi
