@@ -106,8 +106,7 @@ def main():
     if not shutil.which("tinyproxy"):
         print("FAIL tinyproxy is not installed (tools/setup/install-packages.sh installs it)")
         return 1
-    session = os.path.join(args.source, "tools", "wine", "session.sh")
-    subprocess.run([session, "start", args.prefix], check=True)
+    session = host.Session(args.prefix).start()
     scratch = tempfile.mkdtemp(prefix="tovrel-proxy-")
     servers = []
     wine = host.Wine(args.prefix)
@@ -244,7 +243,7 @@ def main():
         wine.run("reg", "delete", CONNECTIONS_KEY, "/v", "DefaultConnectionSettings", "/f")
         for server in servers:
             server.stop()
-        subprocess.run([session, "stop", args.prefix])
+        session.stop()
         shutil.rmtree(scratch, ignore_errors=True)
     return report()
 

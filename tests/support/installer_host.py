@@ -121,6 +121,44 @@ class Wine:
         return self.run("winepath", "-u", windows_path).stdout.strip()
 
 
+class Session:
+    """A Wine session of a prefix of the test's own (a context manager):
+    tools/wine/session.sh starts its persistent wine server and, with
+    own_display, an X server of its own, whose windows and input no other test
+    shares, so the test needs no lock on the screen. DISPLAY names the
+    session's display while it runs."""
+
+    def __init__(self, prefix, own_display=False):
+        self.prefix = os.path.abspath(prefix)
+        self.script = os.path.join(SOURCE, "tools", "wine", "session.sh")
+        self.own_display = own_display
+        self._display = None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def start(self):
+        env = dict(os.environ)
+        if self.own_display:
+            env.pop("DISPLAY", None)
+        subprocess.run([self.script, "start", self.prefix], env=env, check=True, stdin=subprocess.DEVNULL)
+        self._display = os.environ.get("DISPLAY")
+        with open(os.path.join(self.prefix, ".tovrel-display")) as display:
+            os.environ["DISPLAY"] = display.read().strip()
+        return self
+
+    def stop(self):
+        subprocess.run([self.script, "stop", self.prefix], stdin=subprocess.DEVNULL)
+        if self._display is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self._display
+
+
 def map_drive(prefix, letter, folder):
     """Maps the drive letter of the prefix to folder; returns what undoes it."""
     drive = os.path.join(prefix, "dosdevices", letter.lower() + ":")

@@ -12,7 +12,10 @@ scaled its layout. The main window must measure 600 x 400 times the scale.
 
 Screenshots of each DPI go to --shots/<dpi>/; one image per screen with the
 three side by side to --shots/<screen>.png. The prefix is the test's own
-(--prefix, made on first use), so that its DPI touches no other test.
+(--prefix, made on first use), so that its DPI touches no other test, and so
+is its session, with a display of its own: it shares no screen, no
+single-instance lock and no installation record with other tests, and runs
+beside them.
 """
 import argparse
 import os
@@ -23,7 +26,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 from installer_host import (DIALOG_TITLE, EXIT_PROMPT, MAIN_WINDOW, MESSAGE, NETWORK_PROMPT,  # noqa: E402
-                            PACKAGE_MESSAGE, SOURCE, TITLE, UPDATE_PROMPT, InstallerSandbox, Screen, check,
+                            PACKAGE_MESSAGE, SOURCE, TITLE, UPDATE_PROMPT, InstallerSandbox, Screen, Session, check,
                             find_window, geometry, report, wait_exit, wait_until, windows_path, xdotool)
 
 DPIS = (96, 144, 192)
@@ -168,13 +171,8 @@ def main():
     parser.add_argument("--fake-package", required=True)
     parser.add_argument("--shots", required=True)
     args = parser.parse_args()
-    if not os.environ.get("DISPLAY"):
-        print("no X display: run under tools/wine/with-session.sh")
-        return 1
     os.makedirs(args.shots, exist_ok=True)
-    subprocess.run([os.path.join(SOURCE, "tools", "wine", "prefix-init.sh"), os.path.abspath(args.prefix)],
-                   check=True)
-    with InstallerSandbox(SOURCE, args.prefix, args.exe, "dpi") as sandbox:
+    with Session(args.prefix, own_display=True), InstallerSandbox(SOURCE, args.prefix, args.exe, "dpi") as sandbox:
         session = sandbox.session
         script = os.path.join(sandbox.scratch, "package.script")
         with open(script, "w", encoding="utf-8") as f:

@@ -20,6 +20,15 @@ version="${version:-unknown}"
 ready() { [ -f "$1/.tovrel-ready" ] && [ "$(cat "$1/.tovrel-ready")" = "$version" ]; }
 ready "$WINEPREFIX" && exit 0
 
+# A copy of a finished prefix. Wine's libraries and tables, nearly all of its
+# 700 MB, are shared as hard links: nothing writes to them once the prefix is
+# made. Every other file (the registry, settings, texts) is a copy of its own.
+link_copy() { # from to
+  cp -al "$1" "$2" \
+    && (cd "$1" && find . -type f ! -iregex '.*\.\(dll\|exe\|nls\|sys\|drv\|ocx\|cpl\|acm\|tlb\|ax\|ds\|com\|msstyles\)' \
+          -print0 | xargs -0 -r cp -a --parents --remove-destination -t "$2")
+}
+
 rm -rf "$WINEPREFIX" "$WINEPREFIX.tmp"
 # Making a prefix costs tens of seconds (minutes of emulation for a 32-bit
 # one), and the tests, the demo and the benchmarks use several, so a finished
@@ -35,7 +44,7 @@ if [ "$version" != unknown ]; then
   flock 8
   if ready "$template"; then
     echo "[wine] copying prefix $WINEPREFIX from $template" >&2
-    cp -a "$template" "$WINEPREFIX.tmp" && mv "$WINEPREFIX.tmp" "$WINEPREFIX" && exit 0
+    link_copy "$template" "$WINEPREFIX.tmp" && mv "$WINEPREFIX.tmp" "$WINEPREFIX" && exit 0
     echo "[wine] could not copy $template; making the prefix" >&2
     rm -rf "$WINEPREFIX" "$WINEPREFIX.tmp"
   fi
