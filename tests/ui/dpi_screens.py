@@ -10,16 +10,15 @@ and the prompt about an installed version (InstalledPathTipWnd). Clicks go to
 the layouts' positions times the scale, so they only land when the window
 scaled its layout. The main window must measure 600 x 400 times the scale.
 
-Screenshots of each DPI go to --shots/<dpi>/; one image per screen with the
-three side by side to --shots/<screen>.png. The prefix is the test's own
-(--prefix, made on first use), so that its DPI touches no other test, and so
-is its session, with a display of its own: it shares no screen, no
-single-instance lock and no installation record with other tests, and runs
-beside them.
+One run per DPI (--dpi), each in a prefix of its own (--prefix, made on first
+use), so that its DPI touches no other run, and a session of its own with a
+display of its own: the runs share no screen, no single-instance lock and no
+installation record with each other or with other tests, and run beside them.
+Screenshots of each DPI go to --shots/<dpi>/; --side-by-side afterwards puts
+the three of each screen side by side in --shots/<screen>.png.
 """
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -53,7 +52,8 @@ class Run:
         xdotool("mousemove", 0, 0)  # no button hot under a pointer left by the last run
         process = self.session.start(self.exe, "-ischecknet=false", *options, env=env)
         window = find_window(TITLE)
-        check(window is not None, "%d DPI: the main window appears" % self.dpi)
+        check(window is not None, "%d DPI: the main window appears (the installer %s)"
+              % (self.dpi, "runs" if process.poll() is None else "ended with %s" % process.poll()))
         if window is None:
             process.kill()
             return process, None
@@ -133,7 +133,8 @@ def installed_before_run(run):
     if dialog is not None:
         run.shot(dialog, "dialog-installed-before")
         dialog.click("closebtn")
-    if not wait_exit(process, 20):
+    check(wait_exit(process, 20), "%d DPI: closing the prompt ends the installer" % run.dpi)
+    if process.poll() is None:
         process.kill()
         process.wait()
 
@@ -164,14 +165,7 @@ def side_by_side(shots):
                                                    "+repage", os.path.join(shots, screen + ".png")], check=True)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--prefix", required=True, help="this test's own Wine prefix")
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--fake-package", required=True)
-    parser.add_argument("--shots", required=True)
-    args = parser.parse_args()
-    os.makedirs(args.shots, exist_ok=True)
+def run_one_dpi(args):
     with Session(args.prefix, own_display=True), InstallerSandbox(SOURCE, args.prefix, args.exe, "dpi") as sandbox:
         session = sandbox.session
         script = os.path.join(sandbox.scratch, "package.script")
@@ -179,20 +173,33 @@ def main():
             f.write(PACKAGE_SCRIPT)
         package_env = dict(os.environ, TOVREL_FAKE_PACKAGE_SCRIPT=windows_path(script))
         package = os.path.abspath(args.fake_package)
-        try:
-            for dpi in DPIS:
-                sandbox.configure(file=package, rate=400000)
-                session.run("reg", "add", DESKTOP_KEY, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
-                run = Run(session, sandbox.exe_windows, dpi, args.shots)
-                sandbox.clear_record()
-                shutil.rmtree(os.path.join(sandbox.d_root, "Apps"), ignore_errors=True)
-                install_run(run, sandbox.server, package_env)
-                installed_before_run(run)
-                sandbox.clear_record()
-                download_failure_run(run, sandbox.server, package)
-            side_by_side(args.shots)
-        finally:
-            session.run("reg", "delete", DESKTOP_KEY, "/v", "LogPixels", "/f")
+        sandbox.configure(file=package, rate=400000)
+        session.run("reg", "add", DESKTOP_KEY, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(args.dpi), "/f")
+        run = Run(session, sandbox.exe_windows, args.dpi, args.shots)
+        for old in os.listdir(run.shots):
+            os.remove(os.path.join(run.shots, old))
+        install_run(run, sandbox.server, package_env)
+        installed_before_run(run)
+        sandbox.clear_record()
+        download_failure_run(run, sandbox.server, package)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--shots", required=True)
+    parser.add_argument("--dpi", type=int, choices=DPIS, help="one run at this DPI")
+    parser.add_argument("--side-by-side", action="store_true", help="combine the runs' screenshots")
+    parser.add_argument("--prefix", help="the run's own Wine prefix")
+    parser.add_argument("--exe")
+    parser.add_argument("--fake-package")
+    args = parser.parse_args()
+    os.makedirs(args.shots, exist_ok=True)
+    if args.side_by_side:
+        side_by_side(args.shots)
+    elif args.dpi and args.prefix and args.exe and args.fake_package:
+        run_one_dpi(args)
+    else:
+        parser.error("--side-by-side, or --dpi with --prefix, --exe and --fake-package")
     print("screenshots in " + args.shots)
     return report()
 
