@@ -27,7 +27,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
-import installer_host as host  # noqa: E402
+import installer_host as support  # noqa: E402
 from installer_host import (DIALOG_TITLE, MAIN_WINDOW, MESSAGE, NETWORK_PROMPT, PRODUCT_FOLDER, RECORD_KEY,  # noqa: E402
                             TITLE, UPDATE_PROMPT, Screen, check, find_window, report)
 
@@ -40,13 +40,13 @@ class Bench:
 
     def __init__(self, args, scratch):
         self.args = args
-        self.wine = host.Wine(args.prefix)
+        self.wine = support.Wine(args.prefix)
         self.scratch = scratch
-        self.exe = os.path.join(scratch, host.SETUP_EXE)
+        self.exe = os.path.join(scratch, support.SETUP_EXE)
         shutil.copy(args.exe, self.exe)
         self.settings = os.path.join(scratch, "VolenInstallerConfig.ini")
-        self.downloads = host.LoopbackServer("download_server.py", scratch)
-        self.collector = host.LoopbackServer("collection_server.py", scratch)
+        self.downloads = support.LoopbackServer("download_server.py", scratch)
+        self.collector = support.LoopbackServer("collection_server.py", scratch)
         folder = self.wine.run("cmd", "/c", "echo", "%ProgramFiles(x86)%").stdout.strip()
         self.default_folder = folder + "\\" + PRODUCT_FOLDER
         self.default_unix = self.wine.unix_path(self.default_folder)
@@ -65,7 +65,7 @@ class Bench:
         # Wine's input to later windows broken.
         if find_window(PRODUCT_TITLE, 0, exact=False):
             self.wine.run("taskkill", "/f", "/im", "RezuvOvozuzave.exe")
-            host.wait_until(lambda: not find_window(PRODUCT_TITLE, 0, exact=False), 10)
+            support.wait_until(lambda: not find_window(PRODUCT_TITLE, 0, exact=False), 10)
 
     def end(self, process):
         """Ends a run's installer if it is still there, then cleans up after it."""
@@ -111,9 +111,9 @@ def click_install_now(main, log_path):
     window went away, Wine now and then drops a click on a window that has
     not been focused yet."""
     for _ in range(3):
-        host.xdotool("windowfocus", main.window)
+        support.xdotool("windowfocus", main.window)
         main.click("defaultInstallBtn")
-        if host.wait_for_log(log_path, ("DL_TYPE=",), 5):
+        if support.wait_for_log(log_path, ("DL_TYPE=",), 5):
             return True
     return False
 
@@ -126,7 +126,7 @@ def log_text(path):
 def finish(process, main, what):
     """Closes the finished page and checks the run ended with 0."""
     main.click("closebtn")
-    check(host.wait_exit(process, 30) and process.returncode == 0,
+    check(support.wait_exit(process, 30) and process.returncode == 0,
           "%s: the installer ends with 0 (got %s)" % (what, process.returncode))
     if process.poll() is None:
         process.kill()
@@ -150,11 +150,11 @@ def fresh_run(bench, download_type, options, settings, env=None, funnel=False):
             return
         time.sleep(1)
         click_install_now(main, log_path)
-        outcome = host.wait_for_log(log_path, OUTCOMES, 90)
+        outcome = support.wait_for_log(log_path, OUTCOMES, 90)
         check(outcome == "INSTALL_SUCCESS", what + ": the installation succeeds (got %s)" % outcome)
         check("DL_TYPE=%d\\r\\n" % download_type in log_text(log_path), what + ": the log says DL_TYPE=%d"
               % download_type)
-        recorded = host.wait_until(lambda: bench.wine.registry_value("InstallPath"), 10)
+        recorded = support.wait_until(lambda: bench.wine.registry_value("InstallPath"), 10)
         check(recorded == bench.default_folder, what + ": the record names %s (got %r)"
               % (bench.default_folder, recorded))
         check_installed(bench, bench.default_unix, what)
@@ -166,7 +166,7 @@ def fresh_run(bench, download_type, options, settings, env=None, funnel=False):
         if funnel:
             main.click("openProduceBtn")
             check(find_window(PRODUCT_TITLE, 20, exact=False) is not None, what + ": 立即体验 starts the product")
-            check(host.wait_exit(process, 30) and process.returncode == 0, what + ": 立即体验 ends the run with 0")
+            check(support.wait_exit(process, 30) and process.returncode == 0, what + ": 立即体验 ends the run with 0")
             check_funnel(bench, what)
         else:
             finish(process, main, what)
@@ -175,8 +175,8 @@ def fresh_run(bench, download_type, options, settings, env=None, funnel=False):
 
 
 def check_funnel(bench, what):
-    records = host.wait_until(lambda: host.collected_records(bench.collector), 10)
-    labels = [host.event_label(r) for r in records]
+    records = support.wait_until(lambda: support.collected_records(bench.collector), 10)
+    labels = [support.event_label(r) for r in records]
     tasks = [label for label in labels if label.startswith("VlEventTask ")]
     check(tasks == ["VlEventTask 下载器启动", "VlEventTask 开始下载大包", "VlEventTask 大包下载完毕", "VlEventTask 安装成功"],
           what + ": the task funnel in order (got %s)" % tasks)
@@ -212,7 +212,7 @@ def reinstall_run(bench):
         time.sleep(1)
         bench.shot(prompt, "reinstall-prompt")
         prompt.click("okBtn")
-        outcome = host.wait_for_log(log_path, OUTCOMES, 90)
+        outcome = support.wait_for_log(log_path, OUTCOMES, 90)
         check(outcome == "INSTALL_SUCCESS", what + ": the installation succeeds (got %s)" % outcome)
         command = open(recorded_command, encoding="utf-8").read().strip() if os.path.exists(recorded_command) else ""
         # The copy this run made, in a folder of its own inside the installer's
@@ -244,7 +244,7 @@ def failed_download_run(bench):
             return
         time.sleep(1)
         click_install_now(main, log_path)
-        check(host.wait_for_log(log_path, OUTCOMES, 60) == "DL_CODE_FAIL", what + ": the download fails")
+        check(support.wait_for_log(log_path, OUTCOMES, 60) == "DL_CODE_FAIL", what + ": the download fails")
         failure = dialog(NETWORK_PROMPT, 20)
         if not check(failure is not None, what + ": the failure dialog appears"):
             return
@@ -252,10 +252,10 @@ def failed_download_run(bench):
         bench.shot(failure, "download-failed")
         bench.serve(bench.args.package)
         failure.click("okBtn")
-        check(host.wait_for_log(log_path, ("INSTALL_SUCCESS", "IST_CODE_FAIL"), 90) == "INSTALL_SUCCESS",
+        check(support.wait_for_log(log_path, ("INSTALL_SUCCESS", "IST_CODE_FAIL"), 90) == "INSTALL_SUCCESS",
               what + ": the second attempt installs")
         check(len(re.findall(r'OutputDebugStringA "[^"]*DL_TYPE=', log_text(log_path))) == 2, what + ": 重新安装 starts the pipeline again")
-        check(host.wait_until(lambda: bench.wine.registry_value("InstallPath"), 10) == bench.default_folder,
+        check(support.wait_until(lambda: bench.wine.registry_value("InstallPath"), 10) == bench.default_folder,
               what + ": the installation is recorded")
         time.sleep(1)
         finish(process, main, what)
@@ -278,7 +278,7 @@ def failed_package_run(bench):
         time.sleep(1)
         welcome = bench.shot(main, "package-fails-welcome")
         click_install_now(main, log_path)
-        check(host.wait_for_log(log_path, OUTCOMES, 90) == "IST_CODE_FAIL", what + ": the run reports it")
+        check(support.wait_for_log(log_path, OUTCOMES, 90) == "IST_CODE_FAIL", what + ": the run reports it")
         message = dialog(MESSAGE, 20)
         if not check(message is not None, what + ": a dialog shows the package's text"):
             return
@@ -287,7 +287,7 @@ def failed_package_run(bench):
         message.click("closebtn")
         time.sleep(2.5)
         check(find_window(DIALOG_TITLE, 0) is None, what + ": one dialog, closed with its close button")
-        back = host.wait_until(lambda: not host.region_differs(
+        back = support.wait_until(lambda: not support.region_differs(
             welcome, bench.shot(main, "package-fails-page0"), main.rect("defaultInstallBtn")), 10, step=1)
         check(back, what + ": the welcome page is back")
         check(bench.wine.registry_value("InstallPath") is None, what + ": nothing is recorded")

@@ -29,7 +29,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-import installer_host as host  # noqa: E402
+import installer_host as support  # noqa: E402
 from installer_host import InstallerSandbox, check, report  # noqa: E402
 
 CONNECTIONS_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections"
@@ -88,7 +88,7 @@ class Tinyproxy:
         return [line for line in self.lines()[since:] if "Request" in line and host_port in line]
 
     def stop(self):
-        host.stop_child(self.process)
+        support.stop_child(self.process)
 
 
 def read_log(path):
@@ -106,10 +106,10 @@ def main():
     if not shutil.which("tinyproxy"):
         print("FAIL tinyproxy is not installed (tools/setup/install-packages.sh installs it)")
         return 1
-    session = host.Session(args.prefix).start()
+    session = support.Session(args.prefix).start()
     scratch = tempfile.mkdtemp(prefix="tovrel-proxy-")
     servers = []
-    wine = host.Wine(args.prefix)
+    wine = support.Wine(args.prefix)
     try:
         proxy = Tinyproxy(scratch)
         servers.append(proxy)
@@ -126,7 +126,7 @@ def main():
             pac.write('function FindProxyForURL(url, host) {\n'
                       '  if (host == "%s") return "PROXY 127.0.0.1:%d";\n'
                       '  return "DIRECT";\n}\n' % (TARGET, proxy.port))
-        scripts = host.LoopbackServer("static_server.py", scratch, "--root", pac_folder)
+        scripts = support.LoopbackServer("static_server.py", scratch, "--root", pac_folder)
         servers.append(scripts)
         script_url = scripts.base + "/proxy.pac"
         dead = "127.0.0.1:%d" % free_port()
@@ -174,7 +174,7 @@ def main():
             def collector(host):
                 folder = os.path.join(scratch, host)  # the port file is named after the script
                 os.makedirs(folder)
-                server = host.LoopbackServer("collection_server.py", folder, host=host)
+                server = support.LoopbackServer("collection_server.py", folder, host=host)
                 servers.append(server)
                 return server
 
@@ -188,7 +188,7 @@ def main():
                 return result.returncode, time.time() - started, read_log(log)
 
             def records(collection):
-                return [json.dumps(record, ensure_ascii=False) for record in host.collected_records(collection)]
+                return [json.dumps(record, ensure_ascii=False) for record in support.collected_records(collection)]
 
             # Through the manual proxy: both libcurl downloaders and the upload.
             near = collector(TARGET)

@@ -22,7 +22,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
-import installer_host as host  # noqa: E402
+import installer_host as support  # noqa: E402
 from installer_host import MAIN_WINDOW, RECORD_KEY, TITLE, UPDATE_PROMPT, Screen  # noqa: E402
 
 PRODUCT_TITLE = "演示版"  # in the demo product's window title
@@ -37,9 +37,9 @@ OUTCOMES = ("INSTALL_SUCCESS", "DL_CODE_FAIL", "IST_CODE_FAIL", "UNIST_CODE_FAIL
 
 def event_names(collector):
     names = []
-    for record in host.collected_records(collector):
+    for record in support.collected_records(collector):
         ab = record.get("properties", {}).get("vlc_ab", "")
-        names.append(host.event_label(record) + (" (vlc_ab=%s)" % ab if ab else ""))
+        names.append(support.event_label(record) + (" (vlc_ab=%s)" % ab if ab else ""))
     return names
 
 
@@ -52,7 +52,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=180, help="seconds the installation may take")
     args, installer_args = parser.parse_known_args()
 
-    wine = host.Wine(args.prefix)
+    wine = support.Wine(args.prefix)
     installer = os.path.join(args.build, "app", "TovrelRezuvOvozuzaveSetup.exe")
     # The package signed by the demo publisher, which the installer is told to
     # require ("-publisherpins="; this build's profile names no pins).
@@ -66,10 +66,10 @@ def main():
     state = tempfile.mkdtemp(prefix="tovrel-demo-")
     installed_before = wine.registry_value("InstallPath")
 
-    downloads = host.LoopbackServer("download_server.py", state)
+    downloads = support.LoopbackServer("download_server.py", state)
     collector = None
     try:
-        collector = host.LoopbackServer("collection_server.py", state)
+        collector = support.LoopbackServer("collection_server.py", state)
         downloads.post("/__control/configure", {"file": package, "name": "TovrelRezuvOvozuzave_setup.exe"})
         options = ["-downloadurl=%s/software/340" % downloads.base,
                    "-analyticsurl=%s/sa?project=pc" % collector.base,
@@ -97,16 +97,16 @@ def main():
                 raise
         else:
             log("the installer's window is open: install, then press 立即体验 to finish")
-        if not host.wait_exit(process, None if not args.auto else args.timeout + 60):
+        if not support.wait_exit(process, None if not args.auto else args.timeout + 60):
             log("the installer did not end; stopping it")
             process.kill()
             process.wait()
         code = process.returncode
         elapsed = time.time() - started
-        product_window = host.find_window(PRODUCT_TITLE, 20 if args.auto else 2, exact=False)
+        product_window = support.find_window(PRODUCT_TITLE, 20 if args.auto else 2, exact=False)
         if product_window and args.auto:
             time.sleep(1)
-            shots.append(host.screenshot(product_window, os.path.join(args.out, "4-product.png")))
+            shots.append(support.screenshot(product_window, os.path.join(args.out, "4-product.png")))
             wine.run("taskkill", "/f", "/im", "RezuvOvozuzave.exe")
         summary(wine, code, elapsed, installed_before, collector, shots, product_window, log_path)
         return 0 if code == 0 and wine.registry_value("InstallPath") else 1
@@ -121,7 +121,7 @@ def click_through(process, log_path, args, installed_before):
     shots = []
     if installed_before:
         # The prompt comes before the main window is first shown.
-        prompt = host.find_window(host.DIALOG_TITLE, 90)
+        prompt = support.find_window(support.DIALOG_TITLE, 90)
         if not prompt:
             raise RuntimeError("the already-installed prompt did not appear")
         prompt = Screen(prompt, UPDATE_PROMPT)
@@ -129,7 +129,7 @@ def click_through(process, log_path, args, installed_before):
         shots.append(prompt.shot(os.path.join(args.out, "0-update-prompt.png")))
         log("already installed: answering the prompt with 安装最新版本")
         prompt.click("okBtn")
-    window = host.find_window(TITLE, 90)
+    window = support.find_window(TITLE, 90)
     if not window:
         raise RuntimeError("the installer's window did not appear")
     main = Screen(window, MAIN_WINDOW)
@@ -140,7 +140,7 @@ def click_through(process, log_path, args, installed_before):
         main.click("defaultInstallBtn")
     time.sleep(2.5)
     shots.append(main.shot(os.path.join(args.out, "2-installing.png")))
-    outcome = host.wait_for_log(log_path, OUTCOMES, args.timeout)
+    outcome = support.wait_for_log(log_path, OUTCOMES, args.timeout)
     if outcome != "INSTALL_SUCCESS":
         log("%s; see %s" % (outcome or "no outcome within %d s" % args.timeout, log_path))
         time.sleep(2)
