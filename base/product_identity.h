@@ -52,6 +52,11 @@ constexpr wchar_t kAdminBaseFolder[] = L"\\volen";
 constexpr wchar_t kDownloadUrl[] = L"http://dlinfo.volensoft.com/software/340";
 constexpr char kTrackingServerUrl[] = "https://beacon.volensoft.com/sa?project=pc";
 
+// The product's web site: the licence terms, and the page opened with the
+// product unless its package names another.
+constexpr wchar_t kTermsUrl[] = L"https://www.volensoft.com/terms";
+constexpr wchar_t kProductPageUrl[] = L"https://www.volensoft.com/converter";
+
 }  // namespace Product
 
 #endif  // RC_INVOKED

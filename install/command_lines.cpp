@@ -6,8 +6,8 @@ const wchar_t* TrueFalse(bool value) { return value ? L"true" : L"false"; }
 
 }  // namespace
 
-std::wstring ComposePackageCommandLine(const PackageCommandOptions& options, const std::wstring& instCmd) {
-  std::wstring line = options.PackageCommand;
+std::wstring ComposePackageCommandLine(const std::wstring& packageCommand, const InstallationOptions& options) {
+  std::wstring line = packageCommand;
   line += L" /S -console=show -version=1.0.0";
   line += L" -adminact=";
   line += TrueFalse(options.AdminAccount);
@@ -18,7 +18,7 @@ std::wstring ComposePackageCommandLine(const PackageCommandOptions& options, con
   line += L" -ssc=";
   line += TrueFalse(options.QuickLaunchShortcut);
   if (!options.Language.empty()) line += L" -inslang=\"" + options.Language + L"\"";
-  if (!instCmd.empty()) line += L" " + instCmd;
+  if (!options.ExtraCommand.empty()) line += L" " + options.ExtraCommand;
   if (!options.InstallFolder.empty()) {
     line += L" -instdir=\"" + options.InstallFolder + L"\"";
     line += L" /D=" + options.InstallFolder;

@@ -30,16 +30,7 @@ std::wstring FolderOf(const std::wstring& path) {
 
 }  // namespace
 
-CDownloadInstaller::CDownloadInstaller(DownloadCallback listener, const std::wstring& downloadUrl,
-                                       const std::wstring& previousUninstaller, const std::wstring& installFolder,
-                                       bool desktopShortcut, bool quickLaunchShortcut, bool adminAccount)
-    : m_DownloadUrl(downloadUrl),
-      m_PreviousUninstaller(previousUninstaller),
-      m_InstallFolder(installFolder),
-      m_DesktopShortcut(desktopShortcut),
-      m_QuickLaunchShortcut(quickLaunchShortcut),
-      m_AdminAccount(adminAccount),
-      m_Listener(std::move(listener)) {}
+CDownloadInstaller::CDownloadInstaller(DownloadCallback listener) : m_Listener(std::move(listener)) {}
 
 CDownloadInstaller::~CDownloadInstaller() {
   m_Uninstaller.reset();
@@ -48,23 +39,15 @@ CDownloadInstaller::~CDownloadInstaller() {
   m_Installer.reset();
 }
 
-void CDownloadInstaller::SetParams(const std::wstring& downloadUrl, const std::wstring& recordedInstallPath,
-                                   const std::wstring& previousUninstaller, const std::wstring& installFolder,
-                                   bool desktopShortcut, bool quickLaunchShortcut, bool adminAccount, bool elevated,
-                                   const std::wstring& language) {
+void CDownloadInstaller::SetParams(const std::wstring& downloadUrl, const std::wstring& previousUninstaller,
+                                   const InstallationOptions& options) {
   m_DownloadUrl = downloadUrl;
-  m_RecordedInstallPath = recordedInstallPath;
   m_PreviousUninstaller = previousUninstaller;
-  m_InstallFolder = installFolder;
-  m_DesktopShortcut = desktopShortcut;
-  m_QuickLaunchShortcut = quickLaunchShortcut;
-  m_AdminAccount = adminAccount;
-  m_Elevated = elevated;
-  m_Language = language;
+  m_Options = options;
 }
 
 std::wstring CDownloadInstaller::GetPackagePath() const {
-  return m_InstallFolder + InstallNames::kPackageFilePrefix + InstallNames::kPackageProductName +
+  return m_Options.InstallFolder + InstallNames::kPackageFilePrefix + InstallNames::kPackageProductName +
          InstallNames::kPackageFileSuffix;
 }
 
@@ -91,15 +74,10 @@ void CDownloadInstaller::Start() {
   if (!m_Installer) {
     m_Installer = std::make_unique<CInstaller>(
         [this](int32_t code, double value, const wchar_t* text) { InstallCallBack(code, value, text); },
-        L"\"" + m_PackagePath + L"\"", m_InstallFolder, m_QuickLaunchShortcut, m_DesktopShortcut, m_AdminAccount);
+        L"\"" + m_PackagePath + L"\"", m_Options);
     m_Installer->SetRunEndedHandler([this] { OnPackageEnded(); });
   }
-  m_Installer->SetInstallFolder(m_InstallFolder);
-  m_Installer->SetDesktopShortcut(m_DesktopShortcut);
-  m_Installer->SetQuickLaunchShortcut(m_QuickLaunchShortcut);
-  m_Installer->SetAdminAccount(m_AdminAccount);
-  m_Installer->SetElevated(m_Elevated);
-  m_Installer->SetLanguage(m_Language);
+  m_Installer->SetOptions(m_Options);
 
   if (Utils::IsExistingFile(m_PreviousUninstaller)) {
     // The uninstaller is run from a copy, so that it can remove its own file
@@ -129,7 +107,7 @@ void CDownloadInstaller::DownloadCallBack(int32_t code, double value, const wcha
       // A new download rewrites the package file: an earlier package ending
       // now must leave it alone.
       m_PackageToDelete = false;
-      Utils::CreateDirectories(m_InstallFolder);  // a failure shows as a failed download
+      Utils::CreateDirectories(m_Options.InstallFolder);  // a failure shows as a failed download
       break;
     case DL_CODE_PROGRESS:
       LOG_LINE(kDownloadTag, L"DL_CODE_PROGRESS\r\n");

@@ -16,16 +16,15 @@
 #include <string>
 
 #include "download/downloader.h"
+#include "install/installation_options.h"
 #include "install/installer.h"
 #include "install/uninstall_runner.h"
 #include "install/uninstaller_copy.h"
 
 class CDownloadInstaller {
  public:
-  // Elevated starts false and the language empty.
-  CDownloadInstaller(DownloadCallback listener, const std::wstring& downloadUrl,
-                     const std::wstring& previousUninstaller, const std::wstring& installFolder,
-                     bool desktopShortcut, bool quickLaunchShortcut, bool adminAccount);
+  // Nothing to install until SetParams.
+  explicit CDownloadInstaller(DownloadCallback listener);
   // Waits for every component's thread: the removal runner first (its
   // report may start the download), then the downloader (its report may
   // start the package), then the package runner.
@@ -33,10 +32,10 @@ class CDownloadInstaller {
   CDownloadInstaller(const CDownloadInstaller&) = delete;
   CDownloadInstaller& operator=(const CDownloadInstaller&) = delete;
 
-  // `previousUninstaller` empty: no removal. Only between runs.
-  void SetParams(const std::wstring& downloadUrl, const std::wstring& recordedInstallPath,
-                 const std::wstring& previousUninstaller, const std::wstring& installFolder, bool desktopShortcut,
-                 bool quickLaunchShortcut, bool adminAccount, bool elevated, const std::wstring& language);
+  // `previousUninstaller` empty: no removal. `options` go to the package's
+  // command line. Only between runs.
+  void SetParams(const std::wstring& downloadUrl, const std::wstring& previousUninstaller,
+                 const InstallationOptions& options);
 
   // Where the package goes for the current installation folder.
   std::wstring GetPackagePath() const;
@@ -64,14 +63,8 @@ class CDownloadInstaller {
   std::unique_ptr<CInstaller> m_Installer;
   std::wstring m_DownloadUrl;
   std::wstring m_PreviousUninstaller;
-  std::wstring m_InstallFolder;
+  InstallationOptions m_Options;
   std::wstring m_PackagePath;
-  std::wstring m_RecordedInstallPath;  // kept for the caller; the pipeline does not use it
-  std::wstring m_Language;
-  bool m_DesktopShortcut;
-  bool m_QuickLaunchShortcut;
-  bool m_AdminAccount;
-  bool m_Elevated = false;
   DownloadCallback m_Listener;
   // The file the downloader writes and the package runner runs, and the
   // downloader type and URL: all the first start's.

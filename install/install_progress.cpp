@@ -4,6 +4,8 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "utils/path_probes.h"
+
 namespace InstallProgress {
 
 namespace {
@@ -95,7 +97,9 @@ std::optional<std::wstring> UsableInstallFolder(const std::wstring& folder) {
   std::wstring result = folder;
   while (!result.empty() && (result.back() == L'\\' || result.back() == L'/')) result.pop_back();
   if (result.empty() || result.size() > kMaxPathChars) return std::nullopt;
-  if (result.size() == 2 && result[1] == L':') return std::nullopt;
+  // A relative folder ("Apps", "D:Apps", "\\Apps") would be created wherever
+  // the current folder happens to be, and recorded so.
+  if (!Utils::IsAbsoluteFolder(result)) return std::nullopt;
   return result;
 }
 

@@ -52,8 +52,9 @@ std::wstring DownloadFailureReason(long code, const std::wstring& message, doubl
 std::wstring FailureReason(long code, const std::wstring& message);
 
 // The folder handed to the pipeline: without trailing backslashes, and null
-// when nothing is left of it but a drive ("D:\"), it is empty, or longer than
-// a Windows path may be. The package gets it as -instdir="...", where a
+// when nothing is left of it but a drive ("D:\"), it is empty, not absolute
+// (relative to the current folder or drive), or longer than a Windows path
+// may be. The package gets it as -instdir="...", where a
 // trailing backslash would escape the closing quote.
 std::optional<std::wstring> UsableInstallFolder(const std::wstring& folder);
 

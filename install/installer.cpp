@@ -7,29 +7,12 @@
 #include "settings/installer_config.h"
 
 CInstaller::CInstaller(DownloadCallback callback, const std::wstring& packageCommand,
-                       const std::wstring& installFolder, bool quickLaunchShortcut, bool desktopShortcut,
-                       bool adminAccount)
-    : m_Callback(std::move(callback)),
-      m_PackageCommand(packageCommand),
-      m_InstallFolder(installFolder),
-      m_QuickLaunchShortcut(quickLaunchShortcut),
-      m_DesktopShortcut(desktopShortcut),
-      m_Parser(m_Callback),
-      m_AdminAccount(adminAccount) {}
+                       const InstallationOptions& options)
+    : m_Callback(std::move(callback)), m_PackageCommand(packageCommand), m_Options(options), m_Parser(m_Callback) {}
 
 CInstaller::~CInstaller() { m_Thread.reset(); }
 
-std::wstring CInstaller::BuildCommandLine() const {
-  PackageCommandOptions options;
-  options.PackageCommand = m_PackageCommand;
-  options.InstallFolder = m_InstallFolder;
-  options.AdminAccount = m_AdminAccount;
-  options.Elevated = m_Elevated;
-  options.DesktopShortcut = m_DesktopShortcut;
-  options.QuickLaunchShortcut = m_QuickLaunchShortcut;
-  options.Language = m_Language;
-  return ComposePackageCommandLine(options, InstallerConfig.InstCmd);
-}
+std::wstring CInstaller::BuildCommandLine() const { return ComposePackageCommandLine(m_PackageCommand, m_Options); }
 
 void CInstaller::Start() {
   m_CommandLine = BuildCommandLine();

@@ -21,30 +21,26 @@
 
 #include "base/thread.h"
 #include "download/downloader.h"
+#include "install/installation_options.h"
 #include "install/package_output_parser.h"
 
 class CInstaller {
  public:
-  // Elevated starts true, the language empty, the code page 0.
-  CInstaller(DownloadCallback callback, const std::wstring& packageCommand, const std::wstring& installFolder,
-             bool quickLaunchShortcut, bool desktopShortcut, bool adminAccount);
+  // `packageCommand` is the package path in double quotes. The code page
+  // starts at 0.
+  CInstaller(DownloadCallback callback, const std::wstring& packageCommand, const InstallationOptions& options);
   // Waits without limit for the run's thread.
   ~CInstaller();
   CInstaller(const CInstaller&) = delete;
   CInstaller& operator=(const CInstaller&) = delete;
 
-  void SetInstallFolder(const std::wstring& folder) { m_InstallFolder = folder; }
-  void SetDesktopShortcut(bool value) { m_DesktopShortcut = value; }
-  void SetQuickLaunchShortcut(bool value) { m_QuickLaunchShortcut = value; }
-  void SetAdminAccount(bool value) { m_AdminAccount = value; }
-  void SetElevated(bool value) { m_Elevated = value; }
-  void SetLanguage(const std::wstring& language) { m_Language = language; }
+  void SetOptions(const InstallationOptions& options) { m_Options = options; }
+  const InstallationOptions& Options() const { return m_Options; }
   // Called on the runner's thread at the very end of every run, after the
   // package process has ended (or failed to start) and after the last report.
   void SetRunEndedHandler(std::function<void()> handler) { m_OnRunEnded = std::move(handler); }
 
-  // The package's command line for the current options and
-  // InstallerConfig.InstCmd.
+  // The package's command line for the current options.
   std::wstring BuildCommandLine() const;
 
   // Composes the command line, waits for the thread of an earlier run and
@@ -70,14 +66,9 @@ class CInstaller {
 
   DownloadCallback m_Callback;
   std::wstring m_PackageCommand;
-  std::wstring m_InstallFolder;
+  InstallationOptions m_Options;
   std::wstring m_CommandLine;
-  bool m_QuickLaunchShortcut;
-  bool m_DesktopShortcut;
   PackageOutputParser m_Parser;  // keeps the code page from run to run
   std::unique_ptr<Utils::Thread> m_Thread;
-  bool m_AdminAccount;
-  bool m_Elevated = true;
-  std::wstring m_Language;
   std::function<void()> m_OnRunEnded;
 };

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "base/scoped_handle.h"
+#include "utils/path_probes.h"
 
 namespace {
 
@@ -31,15 +32,6 @@ size_t FindFolderSwitch(const std::wstring& text) {
   return std::wstring::npos;
 }
 
-// "X:\..." or a UNC path "\\server\share...".
-bool IsAbsoluteFolder(const std::wstring& folder) {
-  const bool drive = folder.size() >= 3 && ((folder[0] >= L'A' && folder[0] <= L'Z') ||
-                                            (folder[0] >= L'a' && folder[0] <= L'z')) &&
-                     folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/');
-  const bool unc = folder.size() > 2 && folder[0] == L'\\' && folder[1] == L'\\' && folder[2] != L'\\';
-  return drive || unc;
-}
-
 }  // namespace
 
 UnattendedOptions ParseUnattendedOptions(const std::wstring& commandLine) {
@@ -52,7 +44,7 @@ UnattendedOptions ParseUnattendedOptions(const std::wstring& commandLine) {
       folder.pop_back();
     rest = commandLine.substr(0, folderAt);
     options.Folder = folder;
-    if (!IsAbsoluteFolder(folder)) options.Error = L"/D= needs an absolute folder: \"" + folder + L"\"";
+    if (!Utils::IsAbsoluteFolder(folder)) options.Error = L"/D= needs an absolute folder: \"" + folder + L"\"";
   }
 
   // The splitter answers an empty text with this program's own path.

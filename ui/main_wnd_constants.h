@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "base/product_identity.h"
 #include "install/install_checks.h"
 
 namespace MainWndNames {
@@ -72,9 +73,7 @@ using InstallChecks::kProductExe;
 using InstallChecks::kProductFolder;
 using InstallChecks::kUninstallerCopyExe;
 
-// The product's web site.
-inline constexpr wchar_t kTermsUrl[] = L"https://www.volensoft.com/terms";
-inline constexpr wchar_t kProductPageUrl[] = L"https://www.volensoft.com/converter";
+using Product::kTermsUrl;
 
 // Window messages: the pipeline's reports (lParam: a PipelineEventRecord the
 // window deletes) and the downloader-started message other processes send.

@@ -63,8 +63,14 @@ class PipelineTest : public ::testing::Test {
   std::wstring Folder() const { return m_Folder.File("Inst Dir"); }
   std::wstring PackageFile() const { return Folder() + L"\\__Package_Tovrel Rezuv Ovozuzave.exe"; }
   std::unique_ptr<CDownloadInstaller> MakePipeline(const std::wstring& previousUninstaller) {
-    auto pipeline = std::make_unique<CDownloadInstaller>(m_Recorder.Callback(), L"", L"", L"", true, true, true);
-    pipeline->SetParams(m_Server.PackageUrl(), L"", previousUninstaller, Folder(), false, false, true, true, L"");
+    auto pipeline = std::make_unique<CDownloadInstaller>(m_Recorder.Callback());
+    InstallationOptions options;
+    options.InstallFolder = Folder();
+    options.DesktopShortcut = false;
+    options.QuickLaunchShortcut = false;
+    options.AdminAccount = true;
+    options.Elevated = true;
+    pipeline->SetParams(m_Server.PackageUrl(), previousUninstaller, options);
     return pipeline;
   }
   // A previous installation with its uninstaller (the fake) as "uninst.ep".

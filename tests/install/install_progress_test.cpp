@@ -82,6 +82,10 @@ TEST(InstallProgress, FoldersAreComposedAndCheckedBeforeThePipeline) {
   EXPECT_FALSE(UsableInstallFolder(L"D:\\"));
   EXPECT_FALSE(UsableInstallFolder(L""));
   EXPECT_FALSE(UsableInstallFolder(L"C:\\" + std::wstring(260, L'a')));
+  EXPECT_EQ(UsableInstallFolder(L"\\\\server\\share\\X").value_or(L"-"), L"\\\\server\\share\\X");
+  // Relative to the current folder or drive: refused, never created there.
+  for (const wchar_t* relative : {L"Apps\\TovrelRezuvOvozuzave", L"D:Apps", L"\\Apps", L".\\Apps"})
+    EXPECT_FALSE(UsableInstallFolder(relative)) << relative;
 }
 
 }  // namespace

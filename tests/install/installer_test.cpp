@@ -25,6 +25,13 @@ class InstallerTest : public ::testing::Test {
  protected:
   std::wstring PackageCommand() const { return L"\"" + FakeSetupPath() + L"\""; }
   std::wstring Folder() const { return m_Folder.File("Inst Dir"); }
+  InstallationOptions Options() const {
+    InstallationOptions options;
+    options.InstallFolder = Folder();
+    options.QuickLaunchShortcut = false;
+    options.AdminAccount = true;
+    return options;
+  }
 
   // One run to its end; the runner is gone (its thread joined) on return,
   // so nothing can arrive after the reports returned.
@@ -32,7 +39,7 @@ class InstallerTest : public ::testing::Test {
     FakeScript fake(m_Folder, kPackageScriptVariable, script);
     ReportRecorder recorder;
     {
-      CInstaller installer(recorder.Callback(), PackageCommand(), Folder(), false, true, true);
+      CInstaller installer(recorder.Callback(), PackageCommand(), Options());
       installer.Start();
       EXPECT_TRUE(recorder.WaitFor({IST_CODE_SUCCESS, IST_CODE_FAIL})) << "the run did not end";
     }
@@ -84,24 +91,28 @@ TEST_F(InstallerTest, Installer_ReportsWhatTheRealPackageWrites) {
 
 TEST_F(InstallerTest, Installer_PackageReceivesTheComposedCommandLine) {
   const std::wstring record = m_Folder.File("command-lines.txt");
-  const std::wstring savedInstCmd = InstallerConfig.InstCmd;
   FakeScript fake(m_Folder, kPackageScriptVariable, "record " + std::string(record.begin(), record.end()) + "\n");
   ReportRecorder recorder;
-  CInstaller installer(recorder.Callback(), PackageCommand(), Folder(), true, false, true);
-  installer.SetElevated(false);
-  installer.SetLanguage(L"zh_CN");
-  InstallerConfig.InstCmd = L"-channel=test";
+  InstallationOptions options;
+  options.InstallFolder = Folder();
+  options.DesktopShortcut = false;
+  options.QuickLaunchShortcut = true;
+  options.AdminAccount = true;
+  options.Elevated = false;
+  options.Language = L"zh_CN";
+  options.ExtraCommand = L"-channel=test";
+  CInstaller installer(recorder.Callback(), PackageCommand(), options);
   const std::wstring withFolder = installer.BuildCommandLine();
   installer.Start();
   ASSERT_TRUE(recorder.WaitFor({IST_CODE_SUCCESS, IST_CODE_FAIL}));
 
-  installer.SetInstallFolder(L"");
-  installer.SetLanguage(L"");
-  InstallerConfig.InstCmd = L"";
+  options.InstallFolder.clear();
+  options.Language.clear();
+  options.ExtraCommand.clear();
+  installer.SetOptions(options);
   const std::wstring withoutFolder = installer.BuildCommandLine();
   installer.Start();
   ASSERT_TRUE(recorder.WaitFor({IST_CODE_SUCCESS, IST_CODE_FAIL}, 2));
-  InstallerConfig.InstCmd = savedInstCmd;
 
   EXPECT_EQ(withFolder, L"\"" + FakeSetupPath() +
                             L"\" /S -console=show -version=1.0.0 -adminact=true -authorizationact=false"
@@ -127,7 +138,7 @@ TEST_F(InstallerTest, Installer_RunEndsWithThePackageThoughAProcessItLeftHoldsIt
                   "spawn 60000 " + std::string(pidFile.begin(), pidFile.end()) + "\nline Progress=0.5\nsleep 300\n");
   ReportRecorder recorder;
   {
-    CInstaller installer(recorder.Callback(), PackageCommand(), Folder(), false, false, false);
+    CInstaller installer(recorder.Callback(), PackageCommand(), Options());
     installer.Start();
     EXPECT_TRUE(recorder.WaitFor({IST_CODE_SUCCESS, IST_CODE_FAIL}, 1, std::chrono::seconds(15)))
         << "the run waited for the process the package left behind";
@@ -147,15 +158,14 @@ TEST_F(InstallerTest, Installer_RunEndsWithThePackageThoughAProcessItLeftHoldsIt
 TEST_F(InstallerTest, Installer_StartFailureAndRestartKeepingTheCodePage) {
   ReportRecorder recorder;
   {
-    CInstaller missing(recorder.Callback(), L"\"" + m_Folder.File("no-such-package.exe") + L"\"", Folder(), false,
-                       false, false);
+    CInstaller missing(recorder.Callback(), L"\"" + m_Folder.File("no-such-package.exe") + L"\"", Options());
     missing.Start();
   }
   EXPECT_EQ(recorder.Reports(), (std::vector<Report>{kStart, kLaunched, {IST_CODE_FAIL, 2.0, L""}}));
 
   // The code page announced in one run still applies in the next.
   recorder.Clear();
-  CInstaller installer(recorder.Callback(), PackageCommand(), Folder(), false, false, false);
+  CInstaller installer(recorder.Callback(), PackageCommand(), Options());
   {
     FakeScript fake(m_Folder, kPackageScriptVariable, "line Encode=UTF8\n");
     installer.Start();
@@ -190,7 +200,7 @@ TEST_F(InstallerTest, Installer_WithPinsRunsOnlyThePinnedPublishersPackage) {
     DeleteFileW(ran.c_str());
     ReportRecorder recorder;
     {
-      CInstaller installer(recorder.Callback(), L"\"" + row.package + L"\"", Folder(), false, false, false);
+      CInstaller installer(recorder.Callback(), L"\"" + row.package + L"\"", Options());
       installer.Start();
       ASSERT_TRUE(recorder.WaitFor({IST_CODE_SUCCESS, IST_CODE_FAIL})) << row.name;
     }
