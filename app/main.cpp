@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <memory>
+#include <utility>
 
 #include "app/startup.h"
+#include "app/tracking_reports.h"
 #include "base/process_clock.h"
 #include "base/scoped_com.h"
 #include "ui/drop_shadow.h"
@@ -28,7 +30,11 @@ class MainWindowRun : public MainWindowStep {
     m_Gdiplus = std::make_unique<SkinUI::GdiplusSession>();
     SkinUI::UseEmbeddedSkinArchive();
     CDropShadow::RegisterShadowClass(instance);
-    m_Window = std::make_unique<CMainWnd>();
+    MainWndServices services = MainWndServices::System();
+    services.Run.TrackTask = &TrackRunTask;
+    services.TrackClick = &TrackWindowClick;
+    services.TrackView = &TrackWindowView;
+    m_Window = std::make_unique<CMainWnd>(std::move(services));
     LogStartupStep(L"MainWindowRun", L"window class ready");
     if (!m_Window->Create(nullptr, MainWndNames::kTitle, kMainWindowStyle, 0)) return;
     LogStartupStep(L"MainWindowRun", L"window created");

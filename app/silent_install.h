@@ -1,16 +1,14 @@
 #pragma once
 
-// SilentInstallation: an installation without any window ("/S"). It makes
-// the checks of the main window in the same order (the product or an old
-// uninstaller running, the folder, free space, the network check when
-// enabled), drives one run of CDownloadInstaller and sends the same task
-// events; where the window would show a dialog, the run ends with an exit
-// code of App (app/startup.h) instead. There are no retries beyond the
-// downloaders' own.
+// SilentInstallation: an installation without any window ("/S"). It drives
+// one InstallationRun, which makes the main window's checks in their order
+// and sends the same task events; where the window would show a dialog, the
+// run ends with an exit code of App (app/startup.h) instead. There are no
+// retries beyond the downloaders' own.
 //
 // Run is called on the start-up thread; the pipeline's reports arrive on its
-// workers and are queued for that thread, which handles them one at a time,
-// in order.
+// workers and are queued for that thread, which hands them to the run one at
+// a time, in order.
 
 #include <windows.h>
 
@@ -19,13 +17,19 @@
 #include <memory>
 #include <string>
 
+#include "install/installation_run.h"
 #include "settings/unattended_options.h"
 
-class CDownloadInstaller;
+// The exit code of a refused start, and of a run's outcome (a failed step;
+// App::kExitOk for anything else).
+int ExitCodeOf(StartRefusal refusal);
+int ExitCodeOf(const RunStep& outcome);
 
 class SilentInstallation {
  public:
-  explicit SilentInstallation(UnattendedOptions options);
+  // `services` answer the run's questions; the real system unless a test
+  // says otherwise.
+  explicit SilentInstallation(UnattendedOptions options, RunServices services = RunServices::System());
   ~SilentInstallation();
   SilentInstallation(const SilentInstallation&) = delete;
   SilentInstallation& operator=(const SilentInstallation&) = delete;
@@ -41,33 +45,16 @@ class SilentInstallation {
     std::wstring Text;
   };
 
+  // The exit code of a refused start, or -2 once the pipeline runs.
   int CheckAndStart();
   // Waits for the pipeline's reports until one decides the outcome.
   int FollowPipeline();
-  // Handles one report; returns the exit code once the run is decided, or -2
-  // while it goes on.
-  int Handle(const Report& report);
-  void Finish();
   void Listen(std::int32_t code, double value, const wchar_t* text);
-  void SendTask(const wchar_t* name, const std::wstring& reason = std::wstring(), float elapsed = 0.0f);
 
   UnattendedOptions m_Options;
-  std::unique_ptr<CDownloadInstaller> m_Pipeline;
-
   SRWLOCK m_QueueLock = SRWLOCK_INIT;
   CONDITION_VARIABLE m_QueueChanged = CONDITION_VARIABLE_INIT;
   std::deque<Report> m_Queue;
-
-  std::wstring m_RecordedPath;
-  std::wstring m_PreviousUninstaller;
-  std::wstring m_InstallFolder;
-  std::wstring m_ProductExe;
-  std::wstring m_ReportedUninstallEntry;
-  std::wstring m_StartUrl;
-  int m_StartupStyle = 0;
-  std::wstring m_AbValue = L"IN";
-  bool m_DownloaderStartedSent = false;
-  bool m_DownloadStarted = false;
-  std::uint32_t m_DownloadStartTick = 0;
-  bool m_DigestMismatch = false;
+  // Last: its pipeline's workers report into the queue until it is gone.
+  std::unique_ptr<InstallationRun> m_Run;
 };

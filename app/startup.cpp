@@ -13,6 +13,7 @@
 #include "base/product_identity.h"
 #include "base/text_convert.h"
 #include "settings/installer_config.h"
+#include "settings/product_profile.h"
 #include "settings/unattended_options.h"
 #include "tracking/installer_tracking.h"
 #include "utils/system_proxy.h"
@@ -51,7 +52,7 @@ int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   const bool curlReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
   if (!curlReady) {
     InstallerConfig.CurlReady = false;
-    TrackTaskEvent(L"libcurl初始化失败", L"", 0.0f, {{L"AB", L"IN"}});
+    TrackTaskEvent(L"libcurl初始化失败", L"", 0.0f, {{L"AB", Profile::kAbValue}});
   }
 
   const int64_t curlMs = MillisecondsSinceProcessStart();

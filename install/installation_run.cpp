@@ -80,7 +80,7 @@ RunServices RunServices::System() {
   services.WriteRecord = [](const std::wstring& folder, const std::wstring& reportedEntry) {
     WriteInstallationRecord(folder, reportedEntry);
   };
-  services.WriteSetIni = &WriteSetIni;
+  services.WriteSetIni = &::WriteSetIni;
   services.Open = [](const std::wstring& file, const std::wstring& workingFolder, int showCommand) {
     ::ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, workingFolder.empty() ? nullptr : workingFolder.c_str(),
                     showCommand);

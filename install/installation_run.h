@@ -174,6 +174,7 @@ class InstallationRun {
   void LaunchProduct(const std::function<bool()>& beforeProduct = {});
 
   // The run's state, as the reports left it.
+  const RunServices& Services() const { return m_Services; }
   CDownloadInstaller& Pipeline() { return *m_Pipeline; }
   const std::wstring& InstallFolder() const { return m_InstallFolder; }
   const std::wstring& ProductExecutable() const { return m_ProductExe; }

@@ -11,17 +11,6 @@
 #include <map>
 #include <string>
 
-// Names of the task events of an installation run, the same for the main
-// window and the unattended run so that both feed one funnel.
-namespace TrackingTask {
-inline constexpr wchar_t kDownloaderStarted[] = L"下载器启动";
-inline constexpr wchar_t kDownloadBegins[] = L"开始下载大包";
-inline constexpr wchar_t kDownloadDone[] = L"大包下载完毕";
-inline constexpr wchar_t kDownloadFailure[] = L"下载失败原因";
-inline constexpr wchar_t kInstallFailure[] = L"安装失败原因";
-inline constexpr wchar_t kInstalled[] = L"安装成功";
-}  // namespace TrackingTask
-
 // Extra event properties; only the key "AB" (the A/B group) is looked at.
 using TrackingExtraProperties = std::map<std::wstring, std::wstring>;
 

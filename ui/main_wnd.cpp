@@ -6,10 +6,7 @@
 
 #include <utility>
 
-#include "utils/hard_disk_manager.h"
 #include "settings/installer_config.h"
-#include "tracking/installer_tracking.h"
-#include "install/installation_record.h"
 #include "ui/frame_sequence.h"
 #include "ui/language.h"
 #include "ui/main_wnd_constants.h"
@@ -48,39 +45,26 @@ T* As(SkinUI::CControlUI* control, const wchar_t* kind) {
 
 MainWndServices MainWndServices::System() {
   MainWndServices services;
-  services.FindProcess = &InstallChecks::FindProcess;
-  services.FreeBytes = [](const std::wstring& folder) -> std::optional<std::uint64_t> {
-    Utils::HardDiskManager disk;
-    if (!disk.CheckFreeSpace(folder)) return std::nullopt;
-    return disk.AvailableBytes();
-  };
-  services.Open = [](const std::wstring& file, const std::wstring& folder, int showCommand) {
-    ::ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, folder.empty() ? nullptr : folder.c_str(), showCommand);
-  };
-  services.TickCount = [] { return static_cast<std::uint32_t>(::GetTickCount()); };
+  services.Run = RunServices::System();
   services.ShowDialog = [](HWND owner, const std::wstring& layout, std::optional<std::wstring> text,
                            std::optional<std::wstring> caption) {
     return CMessageBoxWnd::ShowModalMessage(owner, SkinUI::WindowDescriptor::ForLayout(layout), std::move(text),
                                             std::move(caption));
   };
-  services.CheckNetwork = &Utils::CheckNetwork;
-  services.StartPipeline = [](CDownloadInstaller& pipeline) { pipeline.Start(); };
   return services;
 }
 
 CMainWnd::CMainWnd(MainWndServices services)
-    : SkinUI::CSkinFrame(SkinUI::WindowDescriptor::ForLayout(kLayout)),
-      m_Services(std::move(services)),
-      m_StartUrl(kProductPageUrl) {}
+    : SkinUI::CSkinFrame(SkinUI::WindowDescriptor::ForLayout(kLayout)), m_Services(std::move(services)) {}
 
 CMainWnd::~CMainWnd() {
   // The window goes first, so that no report can be queued for it any more:
-  // the pipeline's workers still running post into the void (and their
-  // records are freed there) until the pipeline has joined them.
+  // the pipeline's workers still running post into the void (the mailbox
+  // frees their records) until the pipeline has joined them.
   if (m_Hwnd && ::IsWindow(m_Hwnd)) ::DestroyWindow(m_Hwnd);
   if (m_NetworkCheck) m_NetworkCheck->Join();
   m_NetworkCheck.reset();
-  m_Pipeline.reset();
+  m_Run.reset();
 }
 
 void CMainWnd::InitWindow() {
@@ -107,15 +91,18 @@ void CMainWnd::InitWindow() {
   }
   FitTitleLabels();
 
-  m_Pipeline = std::make_unique<CDownloadInstaller>(MakePipelineListener(m_Hwnd), L"", L"", L"", true, true, true);
+  // Other processes announce the downloader's start with it; this window
+  // runs elevated, and their message must not be dropped on its way up.
+  if (!::ChangeWindowMessageFilterEx(m_Hwnd, kMsgDownloaderStarted, MSGFLT_ALLOW, nullptr))
+    LOG_LINE(L"CMainWnd::InitWindow", L"message %u not let through: %lu\r\n", kMsgDownloaderStarted, ::GetLastError());
 
-  ReadInstallationRecord(m_RecordedPath, m_PreviousUninstaller, m_Services.RecordKey);
-  m_InstalledBefore = !m_RecordedPath.empty();
+  m_PipelineListener = MakePipelineListener(m_Hwnd, m_Mailbox);
+  m_Run = std::make_unique<InstallationRun>(m_Services.Run, m_PipelineListener);
 
   if (m_InstallDirEdit) m_InstallDirEdit->SetText(DefaultInstallFolder());
   CenterWindow();
 
-  if (m_InstalledBefore) PromptInstalledBefore();
+  if (m_Run->InstalledBefore()) PromptInstalledBefore();
 }
 
 void CMainWnd::FindControls() {
@@ -182,21 +169,22 @@ std::wstring CMainWnd::PackageLanguageCode() const {
 }
 
 void CMainWnd::PromptInstalledBefore() {
-  const int language = SkinUI::ReadInstalledLanguage(m_RecordedPath, &Host());
+  const std::wstring& recorded = m_Run->RecordedPath();
+  const int language = SkinUI::ReadInstalledLanguage(recorded, &Host());
   if (m_LanguageCombo) m_LanguageCombo->SelectItem(language, false, true);
 
-  if (m_Services.FindProcess(kProductExe) != 0) {
+  if (m_Services.Run.FindProcess && m_Services.Run.FindProcess(kProductExe) != 0) {
     ShowDialog(kMessageBox1, std::wstring(kProductRunning), std::wstring(kHintCaption));
     CloseWindow();
     return;
   }
   switch (ShowDialog(kInstalledPathTip)) {
     case CMessageBoxWnd::kCancel:  // "打开软件"
-      m_Services.Open(m_RecordedPath + L"\\" + kProductExe, m_RecordedPath, SW_SHOWNORMAL);
+      if (m_Services.Run.Open) m_Services.Run.Open(recorded + L"\\" + kProductExe, recorded, SW_SHOWNORMAL);
       CloseWindow();
       break;
     case CMessageBoxWnd::kOk:  // "安装最新版本"
-      BeginInstallation(m_RecordedPath, true, true);
+      BeginInstallation(recorded, true, true);
       break;
     default:
       CloseWindow();
@@ -204,12 +192,7 @@ void CMainWnd::PromptInstalledBefore() {
   }
 }
 
-std::wstring CMainWnd::DefaultInstallFolder() {
-  InstallChecks::DefaultFolder found = InstallChecks::FindDefaultFolder(m_RecordedPath, m_PreviousUninstaller);
-  m_ConsoleUserIsAdmin = found.ConsoleUserIsAdmin;
-  m_RunningAsAdmin = found.RunningAsAdmin;
-  return std::move(found.Folder);
-}
+std::wstring CMainWnd::DefaultInstallFolder() { return m_Run->DefaultFolder(); }
 
 bool CMainWnd::IsDefaultInstallFolder(const std::wstring& folder) {
   const std::wstring defaultFolder = DefaultInstallFolder();
@@ -227,33 +210,26 @@ std::wstring CMainWnd::ChosenInstallFolder() {
 }
 
 bool CMainWnd::BeginInstallation(const std::wstring& folder, bool desktopShortcut, bool quickLaunchShortcut) {
-  if (m_Services.FindProcess(kUninstallerCopyExe) != 0) {
-    ShowDialog(kMessageBox1, std::wstring(kProductRunning), std::wstring(kHintCaption));
-    if (m_InstalledBefore) CloseWindow();
+  if (!StartAllowed()) {
+    LOG_LINE(L"CMainWnd::BeginInstallation", L"a start is already under way; this one is ignored\r\n");
     return false;
   }
-  if (m_Services.FindProcess(kProductExe) != 0) {
-    ShowDialog(kMessageBox1, std::wstring(kProductRunning), std::wstring(kHintCaption));
-    CloseWindow();
+  // From here until the run ends or is refused, no click starts another.
+  m_StartChecking = true;
+  EnableInstallButtons(false);
+  InstallationOptions choice;
+  choice.InstallFolder = folder;
+  choice.DesktopShortcut = desktopShortcut;
+  choice.QuickLaunchShortcut = quickLaunchShortcut;
+  choice.Language = PackageLanguageCode();
+  const StartRefusal refusal = m_Run->Prepare(std::move(choice));
+  if (refusal != StartRefusal::None) {
+    OnStartRefused(refusal);
+    m_StartChecking = false;
     return false;
   }
-  if (m_CustomInstallBtn) m_CustomInstallBtn->SetEnabled(false);
-
-  const std::optional<std::wstring> usable = InstallProgress::UsableInstallFolder(folder);
-  if (!usable || !Utils::CreateDirectories(*usable)) {
-    RefuseStart(kInvalidPath);
-    return false;
-  }
-  if (FreeBytesOn(*usable) / kBytesPerGiB < kRequiredFreeGiB) {
-    RefuseStart(LowSpaceText());
-    return false;
-  }
-
-  m_InstallFolder = *usable;
-  const std::wstring uninstaller = SkipsRemoval(*usable, m_RecordedPath) ? std::wstring() : m_PreviousUninstaller;
-  m_Pipeline->SetParams(InstallerConfig.DownloadUrl, m_RecordedPath, uninstaller, *usable, desktopShortcut,
-                        quickLaunchShortcut, m_ConsoleUserIsAdmin, m_RunningAsAdmin, PackageLanguageCode());
-  if (InstallerConfig.IsCheckNet) {
+  m_StartChecking = false;
+  if (m_Run->NetworkCheckWanted()) {
     StartNetworkCheck();
   } else {
     SendInstallDecision(1);
@@ -261,8 +237,37 @@ bool CMainWnd::BeginInstallation(const std::wstring& folder, bool desktopShortcu
   return true;
 }
 
-void CMainWnd::RefuseStart(const std::wstring& text) {
-  ShowDialog(kMessageBox2, text, std::wstring(kHintCaption));
+bool CMainWnd::StartAllowed() const { return !m_StartChecking && m_Run && !m_Run->Busy(); }
+
+void CMainWnd::EnableInstallButtons(bool enabled) {
+  if (m_CustomInstallBtn) m_CustomInstallBtn->SetEnabled(enabled);
+  if (m_DefaultInstallBtn) m_DefaultInstallBtn->SetEnabled(enabled);
+}
+
+void CMainWnd::OnStartRefused(StartRefusal refusal) {
+  switch (refusal) {
+    case StartRefusal::UninstallerRunning:
+      ShowDialog(kMessageBox1, std::wstring(kProductRunning), std::wstring(kHintCaption));
+      if (m_Run->InstalledBefore()) CloseWindow();
+      break;
+    case StartRefusal::ProductRunning:
+      ShowDialog(kMessageBox1, std::wstring(kProductRunning), std::wstring(kHintCaption));
+      CloseWindow();
+      break;
+    case StartRefusal::InvalidFolder:
+      ShowDialog(kMessageBox2, std::wstring(kInvalidPath), std::wstring(kHintCaption));
+      break;
+    case StartRefusal::LowSpace:
+      ShowDialog(kMessageBox2, LowSpaceText(), std::wstring(kHintCaption));
+      break;
+    case StartRefusal::NetworkUnusable:
+      ShowDialog(kMessageBox2, std::wstring(kPoorNetwork), std::wstring(kHintCaption));
+      break;
+    case StartRefusal::Busy:
+    case StartRefusal::None:
+      return;
+  }
+  // Only re-enables the buttons, and takes a retry back to its page.
   SendInstallDecision(0);
 }
 
@@ -279,15 +284,13 @@ void CMainWnd::StartNetworkCheck() {
   }
   m_NetworkCheck = std::make_unique<Utils::Thread>(this, ThreadNames::kWorker, [](void* argument) -> std::uint32_t {
     auto* self = static_cast<CMainWnd*>(argument);
-    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const Utils::NetworkCheckResult result = self->m_Services.CheckNetwork ? self->m_Services.CheckNetwork() : 0;
+    const RunServices& run = self->m_Services.Run;
     SkinUI::Notification notification;
     notification.Type = kNotifyCheckNet;
     notification.Sender = self->Host().GetRoot();
+    notification.wParam = run.CheckNetwork ? run.CheckNetwork() : 0;
     notification.Timestamp = ::GetTickCount();
-    notification.wParam = result;
     self->Host().PostNotify(std::move(notification));
-    if (SUCCEEDED(com)) ::CoUninitialize();
     return 0;
   });
   m_NetworkCheck->Start();
@@ -321,7 +324,11 @@ SkinUI::CControlUI* CMainWnd::CreateControl(const std::wstring& tag) { return Sk
 void CMainWnd::OnClick(SkinUI::Notification& notification) {
   SkinUI::CControlUI* sender = notification.Sender;
   const std::wstring name = sender ? sender->GetName() : std::wstring();
-  if (name == kDefaultInstallBtn) {
+  if ((name == kDefaultInstallBtn || name == kCustomInstallBtn) && !StartAllowed()) {
+    // The second click of a double click, or a click while a start is
+    // checked or a run is under way: one start per click sequence.
+    LOG_LINE(L"CMainWnd::OnClick", L"%s ignored: a start is under way\r\n", name.c_str());
+  } else if (name == kDefaultInstallBtn) {
     SendClick(kClickInstall);
     if (IsChecked(m_TreatyCb)) {
       BeginInstallation(DefaultInstallFolder(), true, true);
@@ -333,7 +340,7 @@ void CMainWnd::OnClick(SkinUI::Notification& notification) {
     SelectPage(kPageCustom);
     if (m_CustomInstallBtn) m_CustomInstallBtn->SetFocus();
   } else if (name == kTreatyBtn) {
-    m_Services.Open(kTermsUrl, std::wstring(), SW_SHOWMAXIMIZED);
+    if (m_Services.Run.Open) m_Services.Run.Open(kTermsUrl, std::wstring(), SW_SHOWMAXIMIZED);
   } else if (name == kBackBtn) {
     SelectPage(kPageWelcome);
   } else if (name == kChDirBtn) {
@@ -350,8 +357,13 @@ void CMainWnd::OnClick(SkinUI::Notification& notification) {
     SendClick(kClickCustomInstall);
     BeginInstallation(ChosenInstallFolder(), IsChecked(m_CreateDesktopCb), IsChecked(m_CreateQuickLaunchCb));
   } else if (name == kOpenProductBtn) {
+    // The launch pumps messages: a second click arriving there must neither
+    // launch again nor close the window under the first.
+    if (m_ProductRequested) return;
+    m_ProductRequested = true;
+    if (m_OpenProductBtn) m_OpenProductBtn->SetEnabled(false);
     SendClick(kClickOpenProduct);
-    if (m_StartupStyle == 2) LaunchProduct();
+    if (m_Run->Style() == StartupStyle::UserChoice) LaunchProduct();
     CloseWindow();
   } else if (name == kCloseBtn) {
     if (CurrentPage() == kPageFinished || ShowDialog(kExitTip) == CMessageBoxWnd::kOk) CloseWindow();
@@ -399,22 +411,28 @@ void CMainWnd::OnTabSelect() {
 }
 
 void CMainWnd::OnCheckNet(WPARAM result) {
-  const bool usable = result < 65536;
-  if (!usable) ShowDialog(kMessageBox2, std::wstring(kPoorNetwork), std::wstring(kHintCaption));
-  SendInstallDecision(usable ? 1 : 0);
+  const StartRefusal refusal = m_Run->JudgeNetwork(static_cast<Utils::NetworkCheckResult>(result));
+  if (refusal != StartRefusal::None) {
+    // Its dialog is part of the attempt: no new start meanwhile.
+    m_StartChecking = true;
+    OnStartRefused(refusal);
+    m_StartChecking = false;
+    return;
+  }
+  SendInstallDecision(1);
 }
 
 void CMainWnd::OnInstallDecision(WPARAM proceed) {
-  if (proceed) {
+  if (!proceed) {
+    m_Run->Abandon();
+    // A retry refused by its checks: back to where the user started.
+    if (CurrentPage() == kPageInstalling) SelectPage(m_PreviousPage);
+  } else if (m_Run->Start()) {
     if (CurrentPage() != kPageInstalling) m_PreviousPage = CurrentPage();
     SelectPage(kPageInstalling);
-    TrackViewEvent({{L"AB", m_AbValue}});
-    if (m_Services.StartPipeline) m_Services.StartPipeline(*m_Pipeline);
-  } else if (CurrentPage() == kPageInstalling) {
-    // A retry refused by its checks: back to where the user started.
-    SelectPage(m_PreviousPage);
+    if (m_Services.TrackView) m_Services.TrackView(m_Run->AbValue());
   }
-  if (m_CustomInstallBtn) m_CustomInstallBtn->SetEnabled(true);
+  EnableInstallButtons(true);
 }
 
 void CMainWnd::OnTimer(SkinUI::Notification& notification) {
@@ -429,10 +447,18 @@ void CMainWnd::OnTimer(SkinUI::Notification& notification) {
   }
 }
 
-void CMainWnd::OnDownloaderStartedMessage() {
-  if (m_DownloaderStartedSent) return;
-  m_DownloaderStartedSent = true;
-  SendTask(TrackingTask::kDownloaderStarted);
+void CMainWnd::OnDownloaderStartedMessage() { m_Run->NoteDownloaderStarted(); }
+
+void CMainWnd::OnPipelineMessage(LPARAM lParam) {
+  // Only records this window's listener posted, each once: the message can
+  // come from any process, with any number in it.
+  const std::unique_ptr<PipelineEventRecord> record = m_Mailbox->Take(lParam);
+  if (!record) {
+    LOG_LINE(L"CMainWnd::HandleMessage", L"message %u with a record this window did not post: ignored\r\n",
+             kMsgPipelineEvent);
+    return;
+  }
+  HandlePipelineEvent(*record);
 }
 
 LRESULT CMainWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -444,14 +470,9 @@ LRESULT CMainWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgDownloaderStarted:
       OnDownloaderStartedMessage();
       break;
-    case kMsgPipelineEvent: {
-      std::unique_ptr<PipelineEventRecord> record(reinterpret_cast<PipelineEventRecord*>(lParam));
-      if (record) HandlePipelineEvent(*record);
+    case kMsgPipelineEvent:
+      OnPipelineMessage(lParam);
       return 0;
-    }
-    case WM_DESTROY:
-      DiscardQueuedEvents();
-      break;
     case WM_PAINT:
       if (!m_FirstPaintLogged) {
         // The start-up figure: how long a user waits for the window.
@@ -470,17 +491,6 @@ LRESULT CMainWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return SkinUI::CSkinFrame::HandleMessage(message, wParam, lParam);
 }
 
-void CMainWnd::DiscardQueuedEvents() {
-  MSG message{};
-  while (::PeekMessageW(&message, m_Hwnd, kMsgPipelineEvent, kMsgPipelineEvent, PM_REMOVE))
-    delete reinterpret_cast<PipelineEventRecord*>(message.lParam);
-}
-
-std::uint64_t CMainWnd::FreeBytesOn(const std::wstring& folder) const {
-  if (!m_Services.FreeBytes) return 0;
-  return m_Services.FreeBytes(InstallChecks::DriveOf(folder)).value_or(0);
-}
-
 int CMainWnd::ShowDialog(const wchar_t* layout, std::optional<std::wstring> text, std::optional<std::wstring> caption) {
   if (!m_Services.ShowDialog) return CMessageBoxWnd::kCancel;
   return m_Services.ShowDialog(m_Hwnd, layout, std::move(text), std::move(caption));
@@ -496,8 +506,6 @@ int CMainWnd::CurrentPage() const { return m_MainTab ? m_MainTab->GetCurSel() : 
 
 bool CMainWnd::IsChecked(SkinUI::CCheckBoxUI* box) const { return box && box->IsSelected(); }
 
-void CMainWnd::SendTask(const wchar_t* name, const std::wstring& reason, float elapsed) {
-  TrackTaskEvent(name, reason.c_str(), elapsed, {{L"AB", m_AbValue}});
+void CMainWnd::SendClick(const wchar_t* name) {
+  if (m_Services.TrackClick) m_Services.TrackClick(name, m_Run->AbValue());
 }
-
-void CMainWnd::SendClick(const wchar_t* name) { TrackClickEvent(name, {{L"AB", m_AbValue}}); }

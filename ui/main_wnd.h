@@ -1,11 +1,11 @@
 #pragma once
 // CMainWnd: the installer's main window and the owner of the installation run.
 // Four pages of "MainWnd.xml" (welcome, custom settings, installing,
-// finished); it checks the chosen folder, the running product and the
-// network, hands the run to its CDownloadInstaller and turns the pipeline's
-// reports (posted to it as PipelineEventRecords) into progress, dialogs and
-// the finish. UI thread only, except the pipeline listener and the network
-// check, which only post to the window.
+// finished) over one InstallationRun, which makes the checks, drives the
+// pipeline and keeps the run's state; the window adds the pages, dialogs,
+// progress, the network check's worker and the retry. The pipeline's reports
+// reach it posted as PipelineEventRecords. UI thread only, except the
+// pipeline listener and the network check, which only post to the window.
 
 #include <windows.h>
 
@@ -15,13 +15,10 @@
 #include <optional>
 #include <string>
 
-#include "base/product_identity.h"
 #include "base/thread.h"
-#include "install/download_installer.h"
-#include "install/install_progress.h"
+#include "install/installation_run.h"
 #include "ui/pipeline_event.h"
 #include "ui/skin_frame.h"
-#include "utils/network_check.h"
 
 namespace SkinUI {
 class CButtonUI;
@@ -35,28 +32,21 @@ class CTabLayoutUI;
 }  // namespace SkinUI
 
 // What the window asks of the system, replaceable so that tests can drive a
-// real window without real processes, disks, dialogs or downloads.
+// real window without real processes, disks, dialogs, downloads or tracking.
 struct MainWndServices {
-  // Id of the first process with this executable file name, or 0.
-  std::function<DWORD(const std::wstring& exeName)> FindProcess;
-  // Bytes available to this user on the volume of the folder; null when unknown.
-  std::function<std::optional<std::uint64_t>(const std::wstring& folder)> FreeBytes;
-  // Opens a file or URL with the verb "open".
-  std::function<void(const std::wstring& file, const std::wstring& folder, int showCommand)> Open;
-  // Millisecond tick count.
-  std::function<std::uint32_t()> TickCount;
+  // Everything the installation run asks (processes, space, folders,
+  // network, clock, record, opening files, the pipeline's start, task events).
+  RunServices Run;
   // A modal dialog over owner; returns the dialog's result (0, 1 or 2).
   std::function<int(HWND owner, const std::wstring& layout, std::optional<std::wstring> text,
                     std::optional<std::wstring> caption)>
       ShowDialog;
-  // Runs on the network-check worker, with COM initialised there.
-  std::function<Utils::NetworkCheckResult()> CheckNetwork;
-  // Starts the run of the pipeline (CDownloadInstaller::Start).
-  std::function<void(CDownloadInstaller& pipeline)> StartPipeline;
-  // Key of the installation record under HKEY_CURRENT_USER.
-  std::wstring RecordKey = Product::kRegistryKey;
+  // The user's steps: a click event by name, and the view event of the
+  // installing page, each with the A/B group. Empty: not tracked.
+  std::function<void(const std::wstring& name, const std::wstring& ab)> TrackClick;
+  std::function<void(const std::wstring& ab)> TrackView;
 
-  // The real ones.
+  // The real system and dialogs; the executable adds tracking.
   static MainWndServices System();
 };
 
@@ -78,23 +68,15 @@ class CMainWnd : public SkinUI::CSkinFrame {
   // The pipeline's reports, one at a time in posting order.
   void HandlePipelineEvent(const PipelineEventRecord& record);
   void DisplayProgress(int percent);
-  void FinishInstallation();
   void LaunchProduct();
-  void ReportDownloadFailure(const PipelineEventRecord& record);
-  enum class FailureKind { Download, Installation };
-  void ReportFailureReason(const PipelineEventRecord& record, FailureKind kind);
 
   // State the tests and the start-up read.
   int PreviousPage() const { return m_PreviousPage; }
-  bool InstalledBefore() const { return m_InstalledBefore; }
-  const std::wstring& InstallFolder() const { return m_InstallFolder; }
-  const std::wstring& ProductExecutable() const { return m_ProductExe; }
-  const std::wstring& StartUrl() const { return m_StartUrl; }
-  int StartupStyle() const { return m_StartupStyle; }
-  std::uint32_t TopShowDelay() const { return m_TopShowDelay; }
-  std::uint32_t FinishCloseDelay() const { return m_FinishCloseDelay; }
-  double FakeInstallProgress() const { return m_PackageProgress.Fraction(); }
-  CDownloadInstaller* Pipeline() const { return m_Pipeline.get(); }
+  bool InstalledBefore() const { return m_Run && m_Run->InstalledBefore(); }
+  const std::wstring& InstallFolder() const { return m_Run->InstallFolder(); }
+  InstallationRun& Run() { return *m_Run; }
+  // The pipeline's listener: what a worker calls to post a report here.
+  const DownloadCallback& PipelineListener() const { return m_PipelineListener; }
 
  protected:
   void InitWindow() override;
@@ -122,31 +104,34 @@ class CMainWnd : public SkinUI::CSkinFrame {
   void OnTimer(SkinUI::Notification& notification);
   void OnDownloaderStartedMessage();
 
-  void OnInstallProgress(double value);
   void OnInstallSuccess();
-  void OnInstallFailure(const PipelineEventRecord& record);
+  void OnInstallFailure(const RunStep& step);
   void OnDownloadFailureDialog();
   void OnRemovalFailure();
+  // Shows why a start was refused and ends the attempt.
+  void OnStartRefused(StartRefusal refusal);
+  // A start may begin: no attempt is being checked and no run is under way.
+  bool StartAllowed() const;
+  void EnableInstallButtons(bool enabled);
 
   // Sends the "install" decision synchronously (0: refused, 1: go on).
   void SendInstallDecision(WPARAM proceed);
   int ShowDialog(const wchar_t* layout, std::optional<std::wstring> text = std::nullopt,
                  std::optional<std::wstring> caption = std::nullopt);
-  void RefuseStart(const std::wstring& text);
   void CloseWindow();
   void SelectPage(int page);
   int CurrentPage() const;
   bool IsChecked(SkinUI::CCheckBoxUI* box) const;
   std::wstring LowSpaceText() const;
-  // Bytes free to this user on the folder's drive; 0 when unknown.
-  std::uint64_t FreeBytesOn(const std::wstring& folder) const;
-  void SendTask(const wchar_t* name, const std::wstring& reason = std::wstring(), float elapsed = 0.0f);
   void SendClick(const wchar_t* name);
-  // Drops the reports still queued for the window when it goes away.
-  void DiscardQueuedEvents();
+  void OnPipelineMessage(LPARAM lParam);
 
   MainWndServices m_Services;
-  std::unique_ptr<CDownloadInstaller> m_Pipeline;
+  // Records the listener posted and the window has not handled yet; shared
+  // with the listener, which may outlive the window's handle.
+  std::shared_ptr<PipelineEventMailbox> m_Mailbox = std::make_shared<PipelineEventMailbox>();
+  DownloadCallback m_PipelineListener;
+  std::unique_ptr<InstallationRun> m_Run;
   std::unique_ptr<Utils::Thread> m_NetworkCheck;
 
   // Controls; null when the layout lacks them.
@@ -174,23 +159,11 @@ class CMainWnd : public SkinUI::CSkinFrame {
   SkinUI::CControlUI* m_InstallLogo = nullptr;
   SkinUI::CComboUI* m_LanguageCombo = nullptr;
 
-  bool m_InstalledBefore = false;
-  std::wstring m_RecordedPath;
-  std::wstring m_PreviousUninstaller;
-  bool m_ConsoleUserIsAdmin = false;
-  bool m_RunningAsAdmin = false;
-  std::wstring m_InstallFolder;
-  std::wstring m_ProductExe;
-  std::wstring m_ReportedUninstallEntry;
-  std::wstring m_StartUrl;
-  int m_StartupStyle = 0;
-  std::uint32_t m_TopShowDelay = 3000;
-  std::uint32_t m_FinishCloseDelay = 0xFFFFFFFFu;
-  std::uint32_t m_DownloadStartTick = 0;
-  bool m_DownloadStarted = false;
-  InstallProgress::PackageProgress m_PackageProgress;
   int m_PreviousPage = 0;
-  std::wstring m_AbValue = L"IN";
-  bool m_DownloaderStartedSent = false;
+  // A start is being checked (its dialogs may be open): clicks that would
+  // start another are ignored.
+  bool m_StartChecking = false;
+  // "立即体验" was pressed: the product starts once, whatever else is clicked.
+  bool m_ProductRequested = false;
   bool m_FirstPaintLogged = false;
 };

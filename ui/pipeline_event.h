@@ -1,13 +1,20 @@
 #pragma once
 // One report of the download-and-install pipeline on its way from a worker
 // thread to the main window: a heap copy of the callback's arguments posted
-// as the lParam of MainWndNames::kMsgPipelineEvent. The window that handles
-// the message owns the record and deletes it.
+// as the lParam of MainWndNames::kMsgPipelineEvent.
+//
+// Any process can post that message with any lParam, so the window takes a
+// record only from the mailbox that posted it: the mailbox keeps every record
+// it posted until the window has taken it (once), and frees what was never
+// taken when it goes. Post runs on the pipeline's workers, Take on the UI
+// thread.
 
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "download/downloader.h"
 
@@ -17,10 +24,25 @@ struct PipelineEventRecord {
   std::wstring Text;
 };
 
-// Posts `record` to `window` as a pipeline report; the record is deleted
-// here when the window is gone and nobody will receive it.
-bool PostPipelineEvent(HWND window, PipelineEventRecord record);
+class PipelineEventMailbox {
+ public:
+  PipelineEventMailbox() = default;
+  PipelineEventMailbox(const PipelineEventMailbox&) = delete;
+  PipelineEventMailbox& operator=(const PipelineEventMailbox&) = delete;
 
-// The pipeline's listener for `window`: copies each report and posts it.
-// Callable on any thread; it touches nothing but the message queue.
-DownloadCallback MakePipelineListener(HWND window);
+  // Posts `record` to `window`; false (and the record freed) when the window
+  // is gone. Any thread.
+  bool Post(HWND window, PipelineEventRecord record);
+  // The record a message's lParam names, when this mailbox posted it and it
+  // has not been taken yet; otherwise null. UI thread.
+  std::unique_ptr<PipelineEventRecord> Take(LPARAM lParam);
+
+ private:
+  SRWLOCK m_Lock = SRWLOCK_INIT;
+  std::unordered_map<const PipelineEventRecord*, std::unique_ptr<PipelineEventRecord>> m_Posted;
+};
+
+// The pipeline's listener for `window`: copies each report and posts it
+// through `mailbox`, which it keeps alive. Callable on any thread; it touches
+// nothing but the mailbox and the message queue.
+DownloadCallback MakePipelineListener(HWND window, std::shared_ptr<PipelineEventMailbox> mailbox);
