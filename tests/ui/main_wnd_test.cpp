@@ -6,15 +6,17 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "settings/installer_config.h"
-#include "tracking/installer_tracking.h"
+#include "install/installation_record.h"
 #include "utils/registry_access.h"
 #include "download/download_codes.h"
 #include "install/install_codes.h"
@@ -30,7 +32,13 @@
 #include "uiframework/label.h"
 #include "uiframework/language_table.h"
 #include "uiframework/progress.h"
+#include "uiframework/skin_constants.h"
+#include "utils/directories.h"
 #include "utils/path_probes.h"
+
+namespace {
+
+using namespace MainWndNames;
 
 // The tracking calls of the window, recorded instead of sent.
 struct TrackedEvent {
@@ -40,26 +48,8 @@ struct TrackedEvent {
   float Elapsed;
   std::wstring Ab;
 };
-static std::vector<TrackedEvent> g_Tracked;
+std::vector<TrackedEvent> g_Tracked;
 
-static std::wstring AbOf(const TrackingExtraProperties& extra) {
-  auto it = extra.find(L"AB");
-  return it == extra.end() ? std::wstring() : it->second;
-}
-void StartTracking() {}
-void StopTracking() {}
-void TrackTaskEvent(const wchar_t* name, const wchar_t* reason, float elapsed, TrackingExtraProperties extra) {
-  g_Tracked.push_back({L"task", name, reason, elapsed, AbOf(extra)});
-}
-void TrackClickEvent(const wchar_t* name, TrackingExtraProperties extra) {
-  g_Tracked.push_back({L"click", name, L"", 0.0f, AbOf(extra)});
-}
-void TrackViewEvent(TrackingExtraProperties extra) { g_Tracked.push_back({L"view", L"安装中", L"", 0.0f, AbOf(extra)}); }
-void TrackCrashEvent() {}
-
-namespace {
-
-using namespace MainWndNames;
 constexpr wchar_t kTestRecordKey[] = L"Software\\TovrelTests\\MainWndRecord";
 constexpr std::uint64_t kGiB = 1073741824ull;
 
@@ -104,16 +94,22 @@ class MainWndTest : public ::testing::Test {
 
   MainWndServices Services() {
     MainWndServices services;
-    services.FindProcess = [this](const std::wstring& name) -> DWORD {
+    RunServices& run = services.Run;
+    run.FindProcess = [this](const std::wstring& name) -> DWORD {
       for (const std::wstring& running : m_Running)
         if (running == name) return 4242;
       return 0;
     };
-    services.FreeBytes = [this](const std::wstring&) -> std::optional<std::uint64_t> { return m_FreeBytes; };
-    services.Open = [this](const std::wstring& file, const std::wstring& folder, int show) {
+    run.FreeBytes = [this](const std::wstring&) -> std::optional<std::uint64_t> { return m_FreeBytes; };
+    run.CreateFolder = &Utils::CreateDirectories;
+    run.Open = [this](const std::wstring& file, const std::wstring& folder, int show) {
       m_Opened.push_back({file, folder, show});
+      if (std::function<void()> hook = std::move(m_OnOpen)) {
+        m_OnOpen = nullptr;
+        hook();
+      }
     };
-    services.TickCount = [this] { return m_Now; };
+    run.TickCount = [this] { return m_Now; };
     services.ShowDialog = [this](HWND, const std::wstring& layout, std::optional<std::wstring> text,
                                  std::optional<std::wstring> caption) {
       m_Dialogs.push_back({layout, text.value_or(L"(layout)"), caption.value_or(L"(layout)")});
@@ -122,9 +118,23 @@ class MainWndTest : public ::testing::Test {
       m_Answers.pop_front();
       return answer;
     };
-    services.CheckNetwork = [this] { return m_Network; };
-    services.StartPipeline = [this](CDownloadInstaller&) { ++m_PipelineStarts; };
-    services.RecordKey = kTestRecordKey;
+    run.CheckNetwork = [this] {
+      ++m_NetworkChecks;
+      return m_Network;
+    };
+    run.StartPipeline = [this](CDownloadInstaller&) { ++m_PipelineStarts; };
+    run.ReadRecord = [](std::wstring& path, std::wstring& entry) { ReadInstallationRecord(path, entry, kTestRecordKey); };
+    run.WriteRecord = [](const std::wstring& folder, const std::wstring& entry) {
+      WriteInstallationRecord(folder, entry, kTestRecordKey);
+    };
+    run.WriteSetIni = &WriteSetIni;
+    run.TrackTask = [](const std::wstring& name, const std::wstring& reason, float elapsed, const std::wstring& ab) {
+      g_Tracked.push_back({L"task", name, reason, elapsed, ab});
+    };
+    services.TrackClick = [](const std::wstring& name, const std::wstring& ab) {
+      g_Tracked.push_back({L"click", name, L"", 0.0f, ab});
+    };
+    services.TrackView = [](const std::wstring& ab) { g_Tracked.push_back({L"view", L"安装中", L"", 0.0f, ab}); };
     return services;
   }
 
@@ -142,8 +152,9 @@ class MainWndTest : public ::testing::Test {
     uiframework_test::PumpMessages(quietMs);
   }
 
+  // A report as the pipeline's workers make it, through the window's listener.
   void Post(int32_t code, double value = 0.0, const std::wstring& text = L"") {
-    ASSERT_TRUE(PostPipelineEvent(m_Hwnd, PipelineEventRecord{code, value, text}));
+    m_Window->PipelineListener()(code, value, text.c_str());
     Drain();
   }
 
@@ -157,6 +168,12 @@ class MainWndTest : public ::testing::Test {
     ASSERT_NE(Find(name), nullptr) << Narrow(name);
     Get<SkinUI::CButtonUI>(name, L"Button")->Activate();
     Drain();
+  }
+  // A click notification however the button stands: what a second click
+  // delivers before anything could disable it.
+  void RawClick(const wchar_t* name) {
+    ASSERT_NE(Find(name), nullptr) << Narrow(name);
+    m_Window->Host().SendNotify(Find(name), SkinUI::kNotifyClick);
   }
   int Page() { return Get<SkinUI::CTabLayoutUI>(kMainTab, L"TabLayout")->GetCurSel(); }
   std::wstring ProgressText() { return Find(kProgressLb)->GetText(); }
@@ -188,10 +205,12 @@ class MainWndTest : public ::testing::Test {
   std::vector<std::wstring> m_Running;
   std::optional<std::uint64_t> m_FreeBytes = 100 * kGiB;
   std::vector<Opened> m_Opened;
+  std::function<void()> m_OnOpen;
   std::uint32_t m_Now = 1000;
   std::vector<ShownDialog> m_Dialogs;
   std::deque<int> m_Answers;
   Utils::NetworkCheckResult m_Network = 0;
+  std::atomic<int> m_NetworkChecks{0};
   int m_PipelineStarts = 0;
 };
 
@@ -425,6 +444,8 @@ TEST_F(MainWndTest, RefusedStartsStayOnTheirPageWithTheButtonEnabled) {
       {"exactly 1 GiB free", kGiB, L"", false, 0, L""},
       {"free space unknown", std::nullopt, L"", false, 0, L"磁盘剩余空间不足1GB，请选择其他安装路径"},
       {"folder that cannot be created", 100 * kGiB, L"Q:\\<>", false, 0, L"无效路径"},
+      {"relative folder", 100 * kGiB, L"Apps", false, 0, L"无效路径"},
+      {"drive-relative folder", 100 * kGiB, L"C:Apps", false, 0, L"无效路径"},
       {"poor network", 100 * kGiB, L"", true, 65536, L"当前网络环境较差，请在网络通畅时进行安装"},
       {"network fine", 100 * kGiB, L"", true, 65535, L""},
   };
@@ -458,6 +479,7 @@ TEST_F(MainWndTest, RefusedStartsStayOnTheirPageWithTheButtonEnabled) {
     m_Window.reset();
   }
   SkinUI::CLanguageTable::Instance().Clear();
+  EXPECT_FALSE(Utils::IsExistingFolder(L"Apps")) << "a relative folder is never created in the current one";
 }
 
 TEST_F(MainWndTest, RecordedInstallationPromptsAtStartUp) {
@@ -535,6 +557,100 @@ TEST_F(MainWndTest, DownloadFailureDiagnosesAndOffersARetryFromTheStartingPage) 
     EXPECT_EQ(m_Window->PreviousPage(), 1);
     m_Window.reset();
   }
+}
+
+TEST_F(MainWndTest, OneStartPerClickSequenceUntilTheRunEnds) {
+  InstallerConfig.IsCheckNet = true;
+  Open();
+  // A double click while the network check is out, then Back and the
+  // welcome page's button: one check, one pipeline, one view.
+  Click(kCustomBtn);
+  Find(kInstallDirEdit)->SetText(m_Edited);
+  RawClick(kCustomInstallBtn);
+  RawClick(kCustomInstallBtn);
+  RawClick(kBackBtn);
+  RawClick(kDefaultInstallBtn);
+  uiframework_test::PumpMessages(3000, [this] { return m_PipelineStarts > 0; });
+  Drain();
+  EXPECT_EQ(m_NetworkChecks.load(), 1);
+  EXPECT_EQ(m_PipelineStarts, 1);
+  EXPECT_EQ(Count(L"view", L"安装中"), 1);
+  EXPECT_EQ(Count(L"click", L"自定义安装_立即安装"), 1);
+  EXPECT_EQ(Count(L"click", L"立即安装"), 0);
+  ASSERT_EQ(Page(), 2);
+
+  // While the run goes on nothing starts another; once it has failed, the
+  // next click does.
+  RawClick(kCustomInstallBtn);
+  Drain();
+  EXPECT_EQ(m_NetworkChecks.load(), 1);
+  Post(IST_CODE_FAIL, 0.0, L"");
+  ASSERT_EQ(Page(), 0);
+  Click(kCustomBtn);
+  Click(kCustomInstallBtn);
+  uiframework_test::PumpMessages(3000, [this] { return m_PipelineStarts > 1; });
+  EXPECT_EQ(m_NetworkChecks.load(), 2);
+  EXPECT_EQ(m_PipelineStarts, 2);
+}
+
+TEST_F(MainWndTest, ProductStartsOnceAndNeverAfterTheWindowClosed) {
+  const std::wstring exe = m_Scratch.File("RezuvOvozuzave.exe");
+  std::ofstream(m_Scratch.UnixPath() + "/RezuvOvozuzave.exe") << "MZ";
+  struct Row {
+    const char* name;
+    bool secondClick;     // "立即体验" clicked again while the page opens
+    bool closedMeanwhile;  // the window closes while the page opens
+    size_t opened;
+  } rows[] = {
+      {"double click", true, false, 2},
+      {"window closed before the product's turn", false, true, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestRecordKey);
+    m_Opened.clear();
+    Open();
+    StartFromCustomPage();
+    Post(IST_INFO_EXE_PATH, 0.0, exe);
+    Post(IST_INFO_STARTUP_STYLE, 2);
+    Post(IST_CODE_SUCCESS);
+    ASSERT_EQ(Page(), 3);
+    // The web page opens first; what happens while it does comes in here.
+    m_OnOpen = [&] {
+      if (row.secondClick) RawClick(kOpenProductBtn);
+      if (row.closedMeanwhile) ::PostMessageW(m_Hwnd, WM_CLOSE, 1, 0);
+    };
+    RawClick(kOpenProductBtn);
+    Drain();
+    EXPECT_TRUE(Closed());
+    ASSERT_EQ(m_Opened.size(), row.opened);
+    EXPECT_EQ(m_Opened[0].File, L"https://www.volensoft.com/converter");
+    if (row.opened == 2) {
+      EXPECT_EQ(m_Opened[1].File, exe);
+    }
+    EXPECT_EQ(Count(L"click", L"立即体验"), 1);
+    m_Window.reset();
+    g_Tracked.clear();
+  }
+}
+
+TEST_F(MainWndTest, PipelineMessageTakesOnlyRecordsThisWindowPosted) {
+  Open();
+  StartFromCustomPage();
+  // A made-up pointer, and a real record nobody posted through the window:
+  // both are ignored and neither is touched.
+  PipelineEventRecord foreign{IST_CODE_FAIL, 0.0, L"foreign"};
+  ASSERT_TRUE(::PostMessageW(m_Hwnd, kMsgPipelineEvent, 0, static_cast<LPARAM>(0x5EED1234)));
+  ASSERT_TRUE(::PostMessageW(m_Hwnd, kMsgPipelineEvent, 0, reinterpret_cast<LPARAM>(&foreign)));
+  Drain();
+  EXPECT_FALSE(Closed());
+  EXPECT_EQ(Page(), 2);
+  EXPECT_TRUE(m_Dialogs.empty());
+  EXPECT_EQ(foreign.Text, L"foreign");
+
+  // The window's own reports still arrive.
+  Post(DL_CODE_PROGRESS, 0.5);
+  EXPECT_EQ(Bar(), 35);
 }
 
 }  // namespace
