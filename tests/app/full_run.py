@@ -14,11 +14,14 @@ again afterwards). Runs:
 - a reinstall over a recorded installation: the old uninstaller runs first,
   with its exact command line;
 - a download that fails, then "重新安装" in the failure dialog succeeds;
-- a package that fails: its text in a dialog, then the welcome page again.
+- a package that fails: its text in a dialog, then the welcome page again;
+- double clicks with the network check on: on "立即安装" one network check,
+  one download and one "安装中"; on "立即体验" one start of the product.
 
 Screenshots go to --shots.
 """
 import argparse
+import json
 import os
 import re
 import shutil
@@ -74,7 +77,7 @@ class Bench:
             process.wait()
         self.clean()
 
-    def start(self, name, options=(), settings=None, env=None):
+    def start(self, name, options=(), settings=None, env=None, check_net=False):
         """Starts the installer; returns its process and its log file."""
         self.collector.get("/__control/reset")
         if os.path.exists(self.settings):
@@ -86,7 +89,8 @@ class Bench:
         environment = dict(os.environ, WINEDEBUG="-all,warn+seh,warn+debugstr", TOVREL_DEMO_SECONDS="1",
                            **(env or {}))
         with open(log_path, "w") as log_file:
-            process = self.wine.start(self.wine.windows_path(self.exe), "-ischecknet=false",
+            process = self.wine.start(self.wine.windows_path(self.exe),
+                                      "-ischecknet=%s" % ("true" if check_net else "false"),
                                       "-downloadurl=%s/software/340" % self.downloads.base,
                                       "-analyticsurl=%s/sa?project=pc" % self.collector.base, *options,
                                       env=environment, output=log_file)
@@ -116,6 +120,15 @@ def click_install_now(main, log_path):
         if support.wait_for_log(log_path, ("DL_TYPE=",), 5):
             return True
     return False
+
+
+def double_click(window, at):
+    """A real double click at a point in window coordinates."""
+    g = desktop.geometry(window)
+    desktop.xdotool("mousemove", g["X"] + at[0], g["Y"] + at[1])
+    time.sleep(0.15)
+    desktop.xdotool("click", "--repeat", "2", "--delay", "120", "1")
+    time.sleep(0.4)
 
 
 def log_text(path):
@@ -296,6 +309,43 @@ def failed_package_run(bench):
         bench.end(process)
 
 
+def double_click_run(bench):
+    what = "double clicks with the network check on"
+    bench.clean()
+    bench.serve(bench.args.package)
+    process, log_path = bench.start("double-clicks", ["-downloadtype=3"], check_net=True)
+    try:
+        window = find_window(TITLE, 60)
+        if not check(window is not None, what + ": the main window appears"):
+            return
+        time.sleep(1)
+        desktop.xdotool("windowfocus", window)
+        double_click(window, INSTALL_NOW)
+        outcome = desktop.wait_for_log(log_path, OUTCOMES, 90)
+        check(outcome == "INSTALL_SUCCESS", what + ": the installation succeeds (got %s)" % outcome)
+        text = log_text(log_path)
+        checks = len(re.findall(r'OutputDebugStringA "[^"]*RunServices::CheckNetwork', text))
+        check(checks == 1, what + ": one network check (got %d)" % checks)
+        starts = len(re.findall(r'OutputDebugStringA "[^"]*DL_TYPE=', text))
+        check(starts == 1, what + ": one pipeline start (got %d)" % starts)
+        gets = [entry for entry in json.loads(bench.downloads.get("/__control/log"))
+                if entry["method"] == "GET" and entry["path"] == "/software/340"]
+        check(len(gets) == 1, what + ": one package download (got %d)" % len(gets))
+        time.sleep(1)
+        double_click(window, START_PRODUCT)
+        check(desktop.wait_exit(process, 30) and process.returncode == 0, what + ": 立即体验 ends the run with 0")
+        check(find_window(PRODUCT_TITLE, 20, exact=False) is not None, what + ": 立即体验 starts the product")
+        time.sleep(3)
+        products = desktop.xdotool("search", "--onlyvisible", "--name", PRODUCT_TITLE).split()
+        check(len(products) == 1, what + ": one product started (got %d windows)" % len(products))
+        records = desktop.wait_until(lambda: desktop.collected_records(bench.collector), 10) or []
+        labels = [desktop.event_label(r) for r in records]
+        check(labels.count("VlEventView 安装中") == 1, what + ": one 安装中 (got %s)" % labels)
+        check(labels.count("VlEventClick 立即体验") == 1, what + ": one 立即体验 click (got %s)" % labels)
+    finally:
+        bench.end(process)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--prefix", required=True)
@@ -319,6 +369,7 @@ def main():
         reinstall_run(bench)
         failed_download_run(bench)
         failed_package_run(bench)
+        double_click_run(bench)
         print("all runs in %.0f s; screenshots and logs in %s" % (time.time() - started, args.shots))
     finally:
         if bench:

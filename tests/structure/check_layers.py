@@ -35,7 +35,8 @@ LAYERS = [
     ("download", "the downloader contract and report codes, the libcurl session, the three downloaders, "
                  "digest helpers", ["base", "utils", "settings"]),
     ("install", "the download-and-install pipeline, the package runner, previous-version removal, "
-                "the installation record", ["base", "utils", "settings", "download"]),
+                "the installation record; `InstallationRun`, the one run the main window and silent mode drive",
+     ["base", "utils", "settings", "download"]),
     ("collect", "the event collection and upload core (`beacon_analytics`)", ["base", "utils"]),
     ("tracking", "the usage tracking layer (`volen::beacon`) and the installer's tracking calls",
      ["base", "utils", "settings", "collect"]),
