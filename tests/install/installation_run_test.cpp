@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -245,7 +246,10 @@ TEST_F(InstallationRunTest, ReportSequencesEndInTheirOutcome) {
     }
     EXPECT_EQ(ExitCodeOf(last), row.exitCode);
     EXPECT_EQ(TaskNames(), row.tasks);
-    for (const Task& task : m_Tasks) EXPECT_EQ(task.Ab, L"B2") << "the A/B group of the settings";
+    // The settings' A/B group from the download's start on, the default before.
+    const bool downloaded = std::any_of(row.reports.begin(), row.reports.end(),
+                                        [](const Report& report) { return report.Code == DL_CODE_START; });
+    for (const Task& task : m_Tasks) EXPECT_EQ(task.Ab, downloaded ? L"B2" : L"IN");
     EXPECT_EQ(m_Records.size(), row.kind == RunStep::Kind::Succeeded ? 1u : 0u);
     EXPECT_FALSE(run->Busy());
   }
@@ -254,8 +258,10 @@ TEST_F(InstallationRunTest, ReportSequencesEndInTheirOutcome) {
 TEST_F(InstallationRunTest, ReportsFillTheRecordAndTheDiagnoses) {
   auto run = StartedRun();
   const std::vector<Report> reports = {
-      {DL_CODE_START, 1.0, L""},           {IST_INFO_INST_PATH, 0.0, L"D:\\Reported"},
-      {IST_INFO_UNINST_EP, 0.0, L"D:\\Reported\\u.ep"}, {IST_CODE_START, 0.0, L""},
+      {DL_CODE_START, 1.0, L""},
+      {IST_CODE_START, 0.0, L""},
+      {IST_INFO_INST_PATH, 0.0, L"D:\\Reported"},
+      {IST_INFO_UNINST_EP, 0.0, L"D:\\Reported\\u.ep"},
   };
   for (const Report& report : reports) run->Handle(report.Code, report.Value, report.Text);
   const RunStep progress = run->Handle(DL_CODE_PROGRESS, 0.5, L"");
