@@ -35,6 +35,7 @@ from installer_host import (DIALOG_TITLE, MAIN_WINDOW, MESSAGE, NETWORK_PROMPT, 
                             TITLE, UPDATE_PROMPT, Screen, check, find_window, report)
 
 PRODUCT_TITLE = "演示版"
+PACKAGE_NAME = "TovrelRezuvOvozuzave_setup.exe"
 OUTCOMES = ("INSTALL_SUCCESS", "DL_CODE_FAIL", "IST_CODE_FAIL", "UNIST_CODE_FAIL", "UNIST_CODE_ERROR")
 
 class Bench:
@@ -59,7 +60,7 @@ class Bench:
         self.collector.stop()
 
     def serve(self, package, **extra):
-        self.downloads.configure(file=package, name="TovrelRezuvOvozuzave_setup.exe", **extra)
+        self.downloads.configure(file=package, name=PACKAGE_NAME, **extra)
 
     def clean(self):
         self.wine.delete_key()
@@ -120,15 +121,6 @@ def click_install_now(main, log_path):
         if support.wait_for_log(log_path, ("DL_TYPE=",), 5):
             return True
     return False
-
-
-def double_click(window, at):
-    """A real double click at a point in window coordinates."""
-    g = desktop.geometry(window)
-    desktop.xdotool("mousemove", g["X"] + at[0], g["Y"] + at[1])
-    time.sleep(0.15)
-    desktop.xdotool("click", "--repeat", "2", "--delay", "120", "1")
-    time.sleep(0.4)
 
 
 def log_text(path):
@@ -315,31 +307,33 @@ def double_click_run(bench):
     bench.serve(bench.args.package)
     process, log_path = bench.start("double-clicks", ["-downloadtype=3"], check_net=True)
     try:
-        window = find_window(TITLE, 60)
-        if not check(window is not None, what + ": the main window appears"):
+        main = main_window(60)
+        if not check(main is not None, what + ": the main window appears"):
             return
         time.sleep(1)
-        desktop.xdotool("windowfocus", window)
-        double_click(window, INSTALL_NOW)
-        outcome = desktop.wait_for_log(log_path, OUTCOMES, 90)
+        support.xdotool("windowfocus", main.window)
+        main.click("defaultInstallBtn", count=2)
+        outcome = support.wait_for_log(log_path, OUTCOMES, 90)
         check(outcome == "INSTALL_SUCCESS", what + ": the installation succeeds (got %s)" % outcome)
         text = log_text(log_path)
         checks = len(re.findall(r'OutputDebugStringA "[^"]*RunServices::CheckNetwork', text))
         check(checks == 1, what + ": one network check (got %d)" % checks)
         starts = len(re.findall(r'OutputDebugStringA "[^"]*DL_TYPE=', text))
         check(starts == 1, what + ": one pipeline start (got %d)" % starts)
-        gets = [entry for entry in json.loads(bench.downloads.get("/__control/log"))
-                if entry["method"] == "GET" and entry["path"] == "/software/340"]
-        check(len(gets) == 1, what + ": one package download (got %d)" % len(gets))
+        # The package file's GETs: the single-stream downloader makes one per download.
+        requests = json.loads(bench.downloads.get("/__control/log"))
+        gets = [r["path"] for r in requests if r["method"] == "GET" and r["path"].endswith(PACKAGE_NAME)]
+        check(len(gets) == 1, what + ": one package download (got %s of %s)"
+              % (gets, [(r["method"], r["path"], r["range"]) for r in requests]))
         time.sleep(1)
-        double_click(window, START_PRODUCT)
-        check(desktop.wait_exit(process, 30) and process.returncode == 0, what + ": 立即体验 ends the run with 0")
+        main.click("openProduceBtn", count=2)
+        check(support.wait_exit(process, 30) and process.returncode == 0, what + ": 立即体验 ends the run with 0")
         check(find_window(PRODUCT_TITLE, 20, exact=False) is not None, what + ": 立即体验 starts the product")
         time.sleep(3)
-        products = desktop.xdotool("search", "--onlyvisible", "--name", PRODUCT_TITLE).split()
+        products = support.xdotool("search", "--onlyvisible", "--name", PRODUCT_TITLE).split()
         check(len(products) == 1, what + ": one product started (got %d windows)" % len(products))
-        records = desktop.wait_until(lambda: desktop.collected_records(bench.collector), 10) or []
-        labels = [desktop.event_label(r) for r in records]
+        records = support.wait_until(lambda: support.collected_records(bench.collector), 10) or []
+        labels = [support.event_label(r) for r in records]
         check(labels.count("VlEventView 安装中") == 1, what + ": one 安装中 (got %s)" % labels)
         check(labels.count("VlEventClick 立即体验") == 1, what + ": one 立即体验 click (got %s)" % labels)
     finally:

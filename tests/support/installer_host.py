@@ -339,12 +339,13 @@ def geometry(window):
     return values
 
 
-def click(window, at):
-    """A real left click at a point in window coordinates."""
+def click(window, at, count=1):
+    """A real left click (or `count` in quick succession, as a double click)
+    at a point in window coordinates."""
     g = geometry(window)
     xdotool("mousemove", g["X"] + at[0], g["Y"] + at[1])
     time.sleep(0.15)
-    xdotool("click", "1")
+    xdotool("click", "--repeat", str(count), "--delay", "120", "1")
     time.sleep(0.4)
 
 
@@ -543,8 +544,8 @@ class Screen:
     def size(self):
         return scaled((0, 0) + self.layout.size, self.dpi)[2:]
 
-    def click(self, name):
-        click(self.window, self.centre(name))
+    def click(self, name, count=1):
+        click(self.window, self.centre(name), count)
 
     def type_into(self, name, text, delay_ms=30):
         replace_text(self.window, self.centre(name), text, delay_ms)
