@@ -35,7 +35,6 @@ class CInstaller {
   CInstaller& operator=(const CInstaller&) = delete;
 
   void SetOptions(const InstallationOptions& options) { m_Options = options; }
-  const InstallationOptions& Options() const { return m_Options; }
   // Called on the runner's thread at the very end of every run, after the
   // package process has ended (or failed to start) and after the last report.
   void SetRunEndedHandler(std::function<void()> handler) { m_OnRunEnded = std::move(handler); }

@@ -68,24 +68,20 @@ inline constexpr wchar_t kNetworkTip[] = L"NetworkTipWnd.xml";
 // Icon group of the executable.
 inline constexpr int kIconResource = 145;
 
-using InstallChecks::kAdminBaseFolder;
 using InstallChecks::kProductExe;
 using InstallChecks::kProductFolder;
-using InstallChecks::kUninstallerCopyExe;
 
 using Product::kTermsUrl;
 
-// Window messages: the pipeline's reports (lParam: a PipelineEventRecord the
-// window deletes) and the downloader-started message other processes send.
+// Window messages: the pipeline's reports (lParam: a PipelineEventRecord of
+// the window's own mailbox) and the downloader-started message other
+// processes send.
 inline constexpr UINT kMsgPipelineEvent = WM_USER + 1000;
 inline constexpr UINT kMsgDownloaderStarted = WM_USER + 200;
 
 // Timers of the layout root after a successful installation.
 inline constexpr UINT kTopShowTimer = 10;
 inline constexpr UINT kFinishCloseTimer = 11;
-
-using InstallChecks::kBytesPerGiB;
-using InstallChecks::kRequiredFreeGiB;
 
 // Language text of the low-disk-space message.
 inline constexpr int kLowSpaceTextId = 104;
@@ -104,8 +100,6 @@ inline constexpr wchar_t kChooseFolder[] = L"选择一个文件夹";
 // Shown when the skin's language file has no low-space text.
 inline constexpr wchar_t kLowSpaceFallback[] = L"磁盘剩余空间不足1GB，请选择其他安装路径";
 inline constexpr wchar_t kProgressReset[] = L"正在安装中:0%，请稍候...";
-inline constexpr wchar_t kWritable[] = L"可读";
-inline constexpr wchar_t kNotWritable[] = L"无权限";
 
 // Click names; the task event names are TrackingTask's.
 inline constexpr wchar_t kClickInstall[] = L"立即安装";
