@@ -27,9 +27,8 @@ int ExitCodeOf(const RunStep& outcome);
 
 class SilentInstallation {
  public:
-  // `services` answer the run's questions; the real system unless a test
-  // says otherwise.
-  explicit SilentInstallation(UnattendedOptions options, RunServices services = RunServices::System());
+  // `services` answer the run's questions and take its task events.
+  SilentInstallation(UnattendedOptions options, RunServices services);
   ~SilentInstallation();
   SilentInstallation(const SilentInstallation&) = delete;
   SilentInstallation& operator=(const SilentInstallation&) = delete;

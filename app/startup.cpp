@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <utility>
+
 #include "app/crash_filter.h"
 #include "app/dll_search_path.h"
 #include "app/library_versions.h"
@@ -81,7 +83,9 @@ int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   std::unique_ptr<MainWindowStep> mainWindow;
   if (unattended.Silent) {
     // Its pipeline and threads are gone when it returns.
-    exitCode = SilentInstallation(unattended).Run();
+    RunServices services = RunServices::System();
+    services.TrackTask = &TrackRunTask;
+    exitCode = SilentInstallation(unattended, std::move(services)).Run();
   } else {
     mainWindow = makeMainWindow ? makeMainWindow() : nullptr;
     if (mainWindow) mainWindow->Run(instance);
