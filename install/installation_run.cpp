@@ -1,12 +1,12 @@
 #include "install/installation_run.h"
 
-#include <objbase.h>
 #include <shellapi.h>
 
 #include <utility>
 
 #include "base/debug_log.h"
 #include "base/product_identity.h"
+#include "base/scoped_com.h"
 #include "download/curl_connection.h"
 #include "download/download_codes.h"
 #include "install/download_installer.h"
@@ -67,9 +67,8 @@ RunServices RunServices::System() {
   services.CheckNetwork = [] {
     // Whatever apartment the thread has already is kept; the check only
     // needs COM to be there.
-    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const Utils::ScopedComApartment com;
     const Utils::NetworkCheckResult result = Utils::CheckNetwork();
-    if (SUCCEEDED(com)) ::CoUninitialize();
     LOG_LINE(L"RunServices::CheckNetwork", L"network check %u\r\n", static_cast<unsigned>(result));
     return result;
   };

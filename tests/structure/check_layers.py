@@ -42,7 +42,7 @@ LAYERS = [
      ["base", "utils", "settings", "collect"]),
     ("uiframework", "the XML-layout UI framework (namespace `SkinUI`)", ["base", "utils"]),
     ("ui", "the installer's windows, dialogs, animation controls, language table; `ui/skin/` the skin's "
-           "layouts and images", ["base", "utils", "settings", "download", "install", "tracking", "uiframework"]),
+           "layouts and images", ["base", "utils", "settings", "download", "install", "uiframework"]),
     ("app", "the executable: entry point, start-up and shutdown, crash filter, resources, wiring of "
             "reports to tracking", EVERY_LAYER),
 ]
