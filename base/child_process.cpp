@@ -35,7 +35,8 @@ void ChildProcess::Start(const std::wstring& commandLine) {
   ::SetHandleInformation(m_InputPipe.WriteEnd(), HANDLE_FLAG_INHERIT, 0);
 
   PROCESS_INFORMATION info = {};
-  if (!::CreateProcessW(nullptr, m_CommandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+  if (!::CreateProcessW(nullptr, m_CommandLine, nullptr, nullptr, TRUE, m_CreationFlags, nullptr, nullptr, &startup,
+                        &info)) {
     throw Exception();
   }
   m_Process.Reset(info.hProcess);

@@ -37,6 +37,16 @@ class ChildProcess {
   // per object: a second Start after a successful one throws.
   void Start(const std::wstring& commandLine);
 
+  // The same, with the child's first thread suspended: nothing of the
+  // program runs until Resume. For a caller that checks what was started
+  // before letting it run.
+  void StartSuspended(const std::wstring& commandLine) {
+    m_CreationFlags = CREATE_SUSPENDED;
+    Start(commandLine);
+  }
+  // Lets a child started suspended run; false when it cannot.
+  bool Resume() const { return m_Thread && ::ResumeThread(m_Thread.Get()) != static_cast<DWORD>(-1); }
+
   // Closes the thread and process handles and every open pipe end. Does not
   // wait for or end the child.
   void Close();
@@ -63,6 +73,7 @@ class ChildProcess {
   ScopedHandle m_Process;
   ScopedHandle m_Thread;
   DWORD m_ProcessId = 0;
+  DWORD m_CreationFlags = 0;
 };
 
 }  // namespace Utils

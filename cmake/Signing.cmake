@@ -66,6 +66,11 @@ set(TOVREL_PUBLISHER_PINS "" CACHE STRING
   "Publishers the installer accepts as signers: <subject common name>=<sha256 of the public key>;...")
 set_property(GLOBAL PROPERTY TOVREL_PUBLISHER_PIN_ENTRIES ${TOVREL_PUBLISHER_PINS})
 set(TOVREL_GENERATED_INCLUDE_DIR ${CMAKE_BINARY_DIR}/generated)
+# The 32-bit build is the one users get: it runs the package with
+# administrator rights, so it must know whose signature to demand. Only an
+# explicit switch makes one without pins (for tests and local work).
+option(TOVREL_UNPINNED_DEVELOPMENT_BUILD
+  "Allow a 32-bit (release) build without publisher pins: a development build that runs unsigned packages" OFF)
 
 function(tovrel_pin_publisher subject pin)
   set_property(GLOBAL APPEND PROPERTY TOVREL_PUBLISHER_PIN_ENTRIES "${subject}=${pin}")
@@ -73,6 +78,13 @@ endfunction()
 
 function(tovrel_write_publisher_pins)
   get_property(entries GLOBAL PROPERTY TOVREL_PUBLISHER_PIN_ENTRIES)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT entries AND NOT TOVREL_UNPINNED_DEVELOPMENT_BUILD)
+    message(FATAL_ERROR
+      "The 32-bit build is the release, and it names no publisher pins: it would run any package "
+      "with administrator rights. Configure it with -DTOVREL_PUBLISHER_PINS=\"<subject common name>="
+      "<sha256 of the public key>;...\" (the maker's signing certificates), or, for a development "
+      "build that must never ship, with -DTOVREL_UNPINNED_DEVELOPMENT_BUILD=ON.")
+  endif()
   set(lines "// Written by cmake/Signing.cmake from this build's publisher pins.\n")
   foreach(entry IN LISTS entries)
     set(pin_length 0)

@@ -60,9 +60,15 @@ void CCurlDownloader::Run() {
   const Utils::DigestVerdict verdict =
       Utils::CompareDigest(Utils::GetMd5FromUrl(m_Client.RealUrl()), m_Client.PackageDigest());
   const auto report = [this](int32_t code, double value, const wchar_t* text) { Report(code, value, text); };
-  if (ReportDigestVerdict(verdict, {DownloadText::kDigestMismatch, DownloadText::kDigestMissing}, report)) {
-    Report(m_RetryOnce.NextCode(), 0.0, DownloadText::kLibCurl);
-    return;
+  switch (ReportDigestVerdict(verdict, {DownloadText::kDigestMismatch, DownloadText::kDigestMissing}, report)) {
+    case DigestAction::RetryOnce:
+      Report(m_RetryOnce.NextCode(), 0.0, DownloadText::kLibCurl);
+      return;
+    case DigestAction::Fail:
+      Report(DL_CODE_FAIL, 0.0, DownloadText::kLibCurl);
+      return;
+    case DigestAction::Accept:
+      break;
   }
   Report(DL_CODE_SUCCESS, 0.0, DownloadText::kLibCurl);
 }

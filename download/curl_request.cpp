@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "base/debug_log.h"
 #include "download/curl_connection.h"
 #include "download/curl_handles.h"
+#include "download/redirect_policy.h"
 #include "download/request_limits.h"
 
 namespace {
@@ -45,16 +47,39 @@ PackageProbe ProbePackage(CURL* handle, const std::string& url, bool followRedir
   CURLcode result = AppendHeader(headers, "Connection: keep-alive") ? CURLE_OK : CURLE_OUT_OF_MEMORY;
   auto set = [&result](CURLcode optionResult) { result = static_cast<CURLcode>(result | optionResult); };
   set(curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get()));
-  set(curl_easy_setopt(handle, CURLOPT_URL, url.c_str()));
-  set(curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L));
+  // Redirects are followed here, hop by hop, so that each one is judged
+  // (redirect_policy.h) before anything is asked of its target.
+  set(curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L));
   set(curl_easy_setopt(handle, CURLOPT_NOBODY, 1L));
   set(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody));
   set(curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ResponseValidators::CollectValidators));
   set(curl_easy_setopt(handle, CURLOPT_HEADERDATA, &validators));
   set(DownloadLimits::ApplyToProbe(handle, abort));
-  set(CurlConnection::Apply(handle, url));
-  probe.result = result;
-  if (result == CURLE_OK) probe.result = curl_easy_perform(handle);
+
+  std::string current = url;
+  for (int hop = 0;; ++hop) {
+    CURLcode request = result;
+    request = static_cast<CURLcode>(request | curl_easy_setopt(handle, CURLOPT_URL, current.c_str()));
+    request = static_cast<CURLcode>(request | CurlConnection::Apply(handle, current));
+    probe.result = request;
+    if (request == CURLE_OK) probe.result = curl_easy_perform(handle);
+    if (probe.result != CURLE_OK || !followRedirects) break;
+    long status = 0;
+    char* next = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 300 || status > 399 ||
+        curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next) {
+      break;
+    }
+    const RedirectPolicy::Verdict verdict = RedirectPolicy::JudgeRedirect(current, next, hop + 1);
+    if (verdict != RedirectPolicy::Verdict::Follow) {
+      probe.result = RedirectPolicy::ResultFor(verdict);
+      LOG_LINE(L"ProbePackage", L"redirect %d refused (%s): %S -> %S\r\n", hop + 1,
+               verdict == RedirectPolicy::Verdict::TooManyHops ? L"too many" : L"not to https/http as required",
+               current.c_str(), next);
+      break;
+    }
+    current = next;
+  }
 
   char* effective = nullptr;
   if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
@@ -82,6 +107,7 @@ CURLcode ApplyTransfer(CURL* handle, const TransferSetup& setup) {
   set(curl_easy_setopt(handle, CURLOPT_TIMEOUT, 0L));
   set(curl_easy_setopt(handle, CURLOPT_URL, setup.url.c_str()));
   set(curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L));
+  set(RedirectPolicy::ApplyRedirectLimits(handle, setup.url));
   set(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, setup.write));
   set(curl_easy_setopt(handle, CURLOPT_WRITEDATA, setup.writeData));
   set(curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L));

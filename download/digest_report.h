@@ -10,20 +10,26 @@ struct DigestTexts {
   const wchar_t* missing;
 };
 
+// What a downloader does after the check of a complete package.
+enum class DigestAction {
+  Accept,     // report success
+  RetryOnce,  // the bytes differ: fetch again once, then fail
+  Fail,       // the final URL names no digest: fetching again cannot help
+};
+
 // Sends the DL_CODE_REASON that a verdict on a complete package asks for
-// (none for a match). True when the package differs from its digest: the
-// run must not report success.
-inline bool ReportDigestVerdict(Utils::DigestVerdict verdict, const DigestTexts& texts,
-                                const DownloadCallback& report) {
+// (none for a match) and says what the run does next.
+inline DigestAction ReportDigestVerdict(Utils::DigestVerdict verdict, const DigestTexts& texts,
+                                        const DownloadCallback& report) {
   switch (verdict) {
     case Utils::DigestVerdict::Differs:
       report(DL_CODE_REASON, 0.0, texts.mismatch);
-      return true;
+      return DigestAction::RetryOnce;
     case Utils::DigestVerdict::NoDigest:
       report(DL_CODE_REASON, 0.0, texts.missing);
-      return false;
+      return DigestAction::Fail;
     case Utils::DigestVerdict::Matches:
       break;
   }
-  return false;
+  return DigestAction::Accept;
 }

@@ -348,8 +348,16 @@ void CMTCurlDownloader::FinishRun() {
     return;
   }
   const auto report = [this](int32_t code, double value, const wchar_t* text) { Report(code, value, text); };
-  if (ReportDigestVerdict(Utils::CompareDigest(m_Md5, digest),
-                          {DownloadText::kMtDigestMismatch, DownloadText::kMtDigestMissing}, report)) {
+  const DigestAction action = ReportDigestVerdict(Utils::CompareDigest(m_Md5, digest),
+                                                  {DownloadText::kMtDigestMismatch, DownloadText::kMtDigestMissing}, report);
+  if (action == DigestAction::Fail) {
+    DeleteFileW(m_FilePath.c_str());
+    LOG_LINE(L"CMTCurlDownloader::waitForFinishThreadFun", L"finish recv, the final url names no md5.\r\n");
+    m_LastPercent = 0.0;
+    Report(DL_CODE_FAIL, 0.0, DownloadText::kLibCurl);
+    return;
+  }
+  if (action == DigestAction::RetryOnce) {
     DeleteFileW(m_FilePath.c_str());
     LOG_LINE(L"CMTCurlDownloader::waitForFinishThreadFun", L"%s",
              m_RetryOnce.Spent() ? L"finish recv, md5 chaek failed and retry failed.\r\n"

@@ -120,14 +120,14 @@ std::string GetFileMd5(const std::wstring& path) {
 
 DigestVerdict CheckPackageDigest(const std::string& expected, const std::wstring& path) {
   if (expected.size() != 32) return DigestVerdict::NoDigest;
-  // A file that cannot be read gives no digest and is let through: what
-  // cannot be read cannot be run either, and the installer reports that.
   return CompareDigest(expected, GetFileMd5(path));
 }
 
 DigestVerdict CompareDigest(const std::string& expected, const std::string& actual) {
   if (expected.size() != 32) return DigestVerdict::NoDigest;
-  return actual.size() == 32 && actual != expected ? DigestVerdict::Differs : DigestVerdict::Matches;
+  // A file that gives no digest of its own has not been checked, so it fails
+  // the check: it could be anything by the time it runs.
+  return actual.size() == 32 && actual == expected ? DigestVerdict::Matches : DigestVerdict::Differs;
 }
 
 }  // namespace Utils

@@ -56,9 +56,11 @@ std::string GetFileMd5(const std::string& ansiPath);
 std::string GetFileMd5(const std::wstring& path);
 
 // The check of a downloaded package against the digest its final URL carries.
+// Only Matches lets a package through: a package runs elevated, so a final
+// URL without a digest or a file that cannot be hashed fails the check.
 enum class DigestVerdict {
-  Matches,   // also when the file gives no digest of its own
-  Differs,
+  Matches,
+  Differs,   // also when the file gives no digest of its own
   NoDigest,  // the expected digest is not 32 characters long
 };
 // Compares case-sensitively: the URL's digest is taken as the file's

@@ -6,10 +6,10 @@
 #include "download/download_codes.h"
 #include "download/downloader_factory.h"
 #include "install/install_codes.h"
+#include "install/recorded_uninstaller.h"
 #include "settings/installer_config.h"
 #include "utils/directories.h"
 #include "utils/path_probes.h"
-#include "utils/temp_folder.h"
 
 namespace {
 
@@ -37,23 +37,36 @@ CDownloadInstaller::~CDownloadInstaller() {
   m_UninstallerCopy.Remove();
   m_Downloader.reset();
   m_Installer.reset();
+  m_WorkingFolder.Remove();
 }
 
-void CDownloadInstaller::SetParams(const std::wstring& downloadUrl, const std::wstring& previousUninstaller,
-                                   const InstallationOptions& options) {
+void CDownloadInstaller::SetParams(const std::wstring& downloadUrl, const std::wstring& recordedInstallPath,
+                                   const std::wstring& previousUninstaller, const InstallationOptions& options) {
   m_DownloadUrl = downloadUrl;
+  m_RecordedInstallPath = recordedInstallPath;
   m_PreviousUninstaller = previousUninstaller;
   m_Options = options;
 }
 
 std::wstring CDownloadInstaller::GetPackagePath() const {
-  return m_Options.InstallFolder + InstallNames::kPackageFilePrefix + InstallNames::kPackageProductName +
+  const std::wstring folder = m_WorkingFolder.Path().empty() ? CWorkingFolder::SharedPath() : m_WorkingFolder.Path();
+  return folder + InstallNames::kPackageFilePrefix + InstallNames::kPackageProductName +
          InstallNames::kPackageFileSuffix;
 }
 
 void CDownloadInstaller::Start() {
-  m_PackagePath = GetPackagePath();
   LOG_LINE(L"CDownloadInstaller::Start", L"DL_TYPE=%d\r\n", InstallerConfig.DownloadType);
+  // The package and the uninstaller's copy are downloaded, checked and run
+  // in the working folder only; its path stays for the pipeline's life.
+  m_Uninstaller.reset();  // an earlier removal's uninstaller ran from the folder
+  const uint32_t folderError = m_WorkingFolder.Prepare();
+  if (folderError != ERROR_SUCCESS) {
+    const std::wstring reason = InstallText::kWorkingFolderFailed + std::to_wstring(folderError);
+    if (m_Listener) m_Listener(DL_CODE_REASON, 0.0, reason.c_str());
+    DownloadCallBack(DL_CODE_FAIL, InstallValue::kWorkingFolderFailed, L"");
+    return;
+  }
+  m_PackagePath = GetPackagePath();
 
   const auto downloadCallback = [this](int32_t code, double value, const wchar_t* text) {
     DownloadCallBack(code, value, text);
@@ -79,12 +92,21 @@ void CDownloadInstaller::Start() {
   }
   m_Installer->SetOptions(m_Options);
 
+  Utils::ScopedHandle uninstaller;
   if (Utils::IsExistingFile(m_PreviousUninstaller)) {
+    const std::wstring refusal = OpenRecordedUninstaller(m_PreviousUninstaller, m_RecordedInstallPath, uninstaller);
+    if (!refusal.empty()) {
+      // The record is the user's to write: an uninstaller it names outside
+      // the installation is never run; this is a fresh installation then.
+      LOG_LINE(L"CDownloadInstaller::Start", L"the old version is not removed: \"%s\" (recorded folder \"%s\"): %s\r\n",
+               m_PreviousUninstaller.c_str(), m_RecordedInstallPath.c_str(), refusal.c_str());
+    }
+  }
+  if (uninstaller) {
     // The uninstaller is run from a copy, so that it can remove its own file
     // from the installation.
-    m_Uninstaller.reset();  // waits for an earlier removal's thread, and so for its uninstaller
     m_RemovalPassed = false;
-    const uint32_t copyError = m_UninstallerCopy.Make(m_PreviousUninstaller);
+    const uint32_t copyError = m_UninstallerCopy.Make(uninstaller.Get(), m_WorkingFolder.Path());
     if (copyError != ERROR_SUCCESS) {
       const std::wstring reason = InstallText::kUninstallerCopyFailed + std::to_wstring(copyError);
       UnInstallCallBack(UNIST_CODE_FAIL, InstallValue::kUninstallerCopyFailed, reason.c_str());
@@ -114,7 +136,14 @@ void CDownloadInstaller::DownloadCallBack(int32_t code, double value, const wcha
       break;
     case DL_CODE_SUCCESS:
       LOG_LINE(kDownloadTag, L"DOWNLOAD_SUCCESS\r\n");
-      if (m_Installer) m_Installer->Start();
+      if (m_Installer) {
+        // Held from here until the package has been checked and started:
+        // readers may share it, nobody may write, rename or delete it.
+        m_Installer->SetHeldPackage(Utils::ScopedHandle(::CreateFileW(m_DownloadedPackage.c_str(), GENERIC_READ,
+                                                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                                      FILE_ATTRIBUTE_NORMAL, nullptr)));
+        m_Installer->Start();
+      }
       LOG_LINE(kDownloadTag, L"DL_CODE_SUCCESS\r\n");
       break;
     case DL_CODE_FAIL:
@@ -190,4 +219,5 @@ void CDownloadInstaller::OnPackageEnded() {
   if (m_PackageToDelete.exchange(false) && Utils::IsExistingFile(m_DownloadedPackage)) {
     ::DeleteFileW(m_DownloadedPackage.c_str());
   }
+  m_WorkingFolder.Remove();
 }

@@ -20,6 +20,7 @@
 #include "install/installer.h"
 #include "install/uninstall_runner.h"
 #include "install/uninstaller_copy.h"
+#include "install/working_folder.h"
 
 class CDownloadInstaller {
  public:
@@ -32,12 +33,14 @@ class CDownloadInstaller {
   CDownloadInstaller(const CDownloadInstaller&) = delete;
   CDownloadInstaller& operator=(const CDownloadInstaller&) = delete;
 
-  // `previousUninstaller` empty: no removal. `options` go to the package's
-  // command line. Only between runs.
-  void SetParams(const std::wstring& downloadUrl, const std::wstring& previousUninstaller,
-                 const InstallationOptions& options);
+  // `previousUninstaller` empty: no removal; it is run only from inside
+  // `recordedInstallPath` (the record's folder). `options` go to the
+  // package's command line. Only between runs.
+  void SetParams(const std::wstring& downloadUrl, const std::wstring& recordedInstallPath,
+                 const std::wstring& previousUninstaller, const InstallationOptions& options);
 
-  // Where the package goes for the current installation folder.
+  // Where the package goes: the working folder (working_folder.h), not the
+  // installation folder, which the user's programs may be able to write.
   std::wstring GetPackagePath() const;
 
   // Begins a run and returns at once. The package runner is made at the
@@ -57,6 +60,9 @@ class CDownloadInstaller {
   // On the package runner's thread once the package process has ended.
   void OnPackageEnded();
 
+  // Where the package and the uninstaller's copy are downloaded, checked
+  // and run; removed after each run and with the pipeline.
+  CWorkingFolder m_WorkingFolder;
   std::unique_ptr<UninstallRunner> m_Uninstaller;
   UninstallerCopy m_UninstallerCopy;  // what m_Uninstaller runs; removed after it
   std::unique_ptr<CDownloader> m_Downloader;
@@ -65,6 +71,7 @@ class CDownloadInstaller {
   std::wstring m_PreviousUninstaller;
   InstallationOptions m_Options;
   std::wstring m_PackagePath;
+  std::wstring m_RecordedInstallPath;  // only an uninstaller inside it is run
   DownloadCallback m_Listener;
   // The file the downloader writes and the package runner runs, and the
   // downloader type and URL: all the first start's.

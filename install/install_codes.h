@@ -56,6 +56,12 @@ inline constexpr double kWaitFailed = 8.0;
 // 5004: the uninstaller could not be copied for its run (the text carries
 // the system error number).
 inline constexpr double kUninstallerCopyFailed = 9.0;
+// 2004/5004: the process started from the program's path was not the
+// checked file (a folder on the way was swapped); it was ended unrun.
+inline constexpr double kImageReplaced = 10.0;
+// 2004/5004 (and 1004 from the pipeline): the working folder could not be
+// made safe (the text or value carries the system error number).
+inline constexpr double kWorkingFolderFailed = 11.0;
 }  // namespace InstallValue
 
 // Verdicts of one parse (CInstaller::Parse, UninstallRunner::Parse).
@@ -80,6 +86,10 @@ inline constexpr const wchar_t* kPackageWaitFailed = L"安装包安装失败：�
 inline constexpr const wchar_t* kUninstallerWaitFailed = L"安装包卸载失败：无法等待卸载程序结束";
 // Followed by the system error number of the failed copy.
 inline constexpr const wchar_t* kUninstallerCopyFailed = L"卸载程序复制失败，错误码：";
+inline constexpr const wchar_t* kPackageImageReplaced = L"安装包在校验后被替换，未运行";
+inline constexpr const wchar_t* kUninstallerImageReplaced = L"卸载程序在校验后被替换，未运行";
+// Followed by the system error number.
+inline constexpr const wchar_t* kWorkingFolderFailed = L"无法创建安全的工作目录，错误码：";
 }  // namespace InstallText
 
 // Keys of the output protocols, matched at the start of a line, case-sensitively.
@@ -122,11 +132,8 @@ namespace InstallNames {
 inline constexpr const wchar_t* kPackageFilePrefix = L"\\__Package_";
 inline constexpr const wchar_t* kPackageProductName = Product::kName;
 inline constexpr const wchar_t* kPackageFileSuffix = L".exe";
-// The uninstaller copy's file name, appended to the folder made for it.
+// The uninstaller copy's file name, appended to the working folder.
 inline constexpr const wchar_t* kUninstallerCopyName = Product::kUninstallerCopyName;
-// The folder made for each copy: this prefix and a new GUID, inside the
-// installer's temporary folder.
-inline constexpr const wchar_t* kUninstallerCopyFolderPrefix = L"Removal.";
 inline constexpr const wchar_t* kDefaultUninstallEntry = L"\\uninst.ep";
 
 inline constexpr const wchar_t* kInstallPathValue = L"InstallPath";

@@ -139,7 +139,7 @@ StartRefusal InstallationRun::Prepare(InstallationOptions choice) {
   choice.Elevated = m_RunningAsAdmin;
   choice.ExtraCommand = InstallerConfig.InstCmd;
   const std::wstring uninstaller = SkipsRemoval(*usable, m_RecordedPath) ? std::wstring() : m_PreviousUninstaller;
-  m_Pipeline->SetParams(InstallerConfig.DownloadUrl, uninstaller, choice);
+  m_Pipeline->SetParams(InstallerConfig.DownloadUrl, m_RecordedPath, uninstaller, choice);
   m_State = State::Prepared;
   return StartRefusal::None;
 }

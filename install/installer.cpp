@@ -42,7 +42,7 @@ void CInstaller::RunPackage() {
 
   // The package runs elevated; its digest only shows that the download
   // arrived whole. The lock keeps the checked file as it is until it has run.
-  Utils::ScopedHandle packageLock;
+  Utils::ScopedHandle packageLock = std::move(m_HeldPackage);
   const TrustFailure refused =
       CPackageTrust(InstallerConfig.PublisherPins, L"package").Verify(PackagePath(), packageLock);
   if (refused != TrustFailure::None) {
@@ -50,14 +50,24 @@ void CInstaller::RunPackage() {
     Report(IST_CODE_FAIL, refusal.Value, refusal.Text.c_str());
     return;
   }
+  if (!packageLock) {
+    // Nothing that cannot be held against changes is started.
+    Report(IST_CODE_FAIL, InstallValue::kStartFailed, L"");
+    return;
+  }
   Report(IST_CODE_PROGRESS, 0.0, L"");
 
   // A verdict ends the reading; without one the output is read to its end.
   // A package that does not speak the protocol and ends with 0 has
   // succeeded; any other end without a verdict is a failure.
-  const ChildRunResult run = RunProtocolChild(m_CommandLine, m_Parser, ProtocolReading::UntilVerdict);
+  const ChildRunResult run =
+      RunProtocolChild(m_CommandLine, packageLock.Get(), m_Parser, ProtocolReading::UntilVerdict);
   if (run.end == ChildRunEnd::NotStarted) {
     Report(IST_CODE_FAIL, InstallValue::kStartFailed, L"");
+    return;
+  }
+  if (run.end == ChildRunEnd::ImageReplaced) {
+    Report(IST_CODE_FAIL, InstallValue::kImageReplaced, InstallText::kPackageImageReplaced);
     return;
   }
   if (run.verdict != kVerdictNone) return;

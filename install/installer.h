@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "base/scoped_handle.h"
 #include "base/thread.h"
 #include "download/downloader.h"
 #include "install/installation_options.h"
@@ -38,6 +39,10 @@ class CInstaller {
   // Called on the runner's thread at the very end of every run, after the
   // package process has ended (or failed to start) and after the last report.
   void SetRunEndedHandler(std::function<void()> handler) { m_OnRunEnded = std::move(handler); }
+  // The package file, opened by the pipeline when its download ended so
+  // that nobody could change it since; the next run checks and starts the
+  // package through it. Without one, the run opens the file itself.
+  void SetHeldPackage(Utils::ScopedHandle package) { m_HeldPackage = std::move(package); }
 
   // The package's command line for the current options.
   std::wstring BuildCommandLine() const;
@@ -70,4 +75,5 @@ class CInstaller {
   PackageOutputParser m_Parser;  // keeps the code page from run to run
   std::unique_ptr<Utils::Thread> m_Thread;
   std::function<void()> m_OnRunEnded;
+  Utils::ScopedHandle m_HeldPackage;
 };

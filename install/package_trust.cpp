@@ -227,9 +227,12 @@ SignatureCheck CPackageTrust::CheckSignature(const std::wstring& file, HANDLE op
 
 TrustFailure CPackageTrust::Verify(const std::wstring& file, Utils::ScopedHandle& lock) const {
   // Readers may share the file; writers, renames and deletions must wait
-  // until the lock is released.
-  lock.Reset(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  // until the lock is released. A caller that has held the file since it
+  // was written hands that handle in.
+  if (!lock) {
+    lock.Reset(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
   SignatureCheck check;
   if (lock) {
     // Without pins the answer only goes to the log: no waiting on

@@ -54,7 +54,8 @@ class CPackageTrust {
   CPackageTrust(std::vector<TrustedPublisher> pins, const wchar_t* role);
 
   // Checks `file` and logs its signer and the verdict. With None, `lock`
-  // holds the file open against changes until the caller releases it.
+  // holds the file open against changes until the caller releases it. An
+  // open `lock` (share mode: readers only) is checked as it is.
   TrustFailure Verify(const std::wstring& file, Utils::ScopedHandle& lock) const;
 
   // What WinVerifyTrust reports for an open file (whole chain, no UI). With

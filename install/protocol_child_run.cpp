@@ -3,22 +3,26 @@
 #include <windows.h>
 
 #include <cwchar>
-#include <exception>
 
 #include "base/child_process.h"
 #include "install/child_output_reader.h"
+#include "install/held_process_start.h"
 #include "install/install_codes.h"
 #include "install/output_lines.h"
 
-ChildRunResult RunProtocolChild(const std::wstring& commandLine, LineProtocolParser& parser, ProtocolReading reading) {
+ChildRunResult RunProtocolChild(const std::wstring& commandLine, HANDLE heldImage, LineProtocolParser& parser,
+                                ProtocolReading reading) {
   ChildRunResult result;
   result.verdict = kVerdictNone;
   Utils::ChildProcess child;
-  try {
-    child.CreatePipes();
-    child.Start(commandLine);  // a command line of 1024 characters or more throws too
-  } catch (const std::exception&) {
-    return result;
+  switch (StartHeldProgram(child, commandLine, heldImage)) {
+    case HeldStart::NotStarted:
+      return result;
+    case HeldStart::ImageMismatch:
+      result.end = ChildRunEnd::ImageReplaced;
+      return result;
+    case HeldStart::Started:
+      break;
   }
 
   int32_t& verdict = result.verdict;

@@ -5,6 +5,8 @@
 // which reports as it goes, and waits without limit for it to end. Runs on
 // the calling runner's thread; the child never outlives the call.
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 
@@ -16,7 +18,8 @@ enum class ProtocolReading {
 };
 
 enum class ChildRunEnd {
-  NotStarted,  // the pipes or the process could not be created; nothing was parsed
+  NotStarted,     // the pipes or the process could not be created; nothing was parsed
+  ImageReplaced,  // the process was created from another file than the held one and ended unrun
   Ended,       // the child ended; its exit code is known
   WaitFailed,  // the child started, but its end or exit code could not be had
 };
@@ -27,7 +30,11 @@ struct ChildRunResult {
   uint32_t exitCode = 0;  // meaningful when `end` is Ended
 };
 
-ChildRunResult RunProtocolChild(const std::wstring& commandLine, LineProtocolParser& parser, ProtocolReading reading);
+// `heldImage` is the checked program file, held open by the caller until
+// this returns: the child runs only when its image is that file
+// (held_process_start.h).
+ChildRunResult RunProtocolChild(const std::wstring& commandLine, HANDLE heldImage, LineProtocolParser& parser,
+                                ProtocolReading reading);
 
 // What a run that printed no verdict amounts to: success only when the
 // program ended with exit code 0 (programs that do not speak the protocol);

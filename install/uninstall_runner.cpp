@@ -35,8 +35,8 @@ void UninstallRunner::Run() {
     Report(UNIST_CODE_FAIL, InstallValue::kUninstallerMissing, InstallText::kUninstallerMissing);
     return;
   }
-  // The copy runs elevated from the temporary folder, where other programs
-  // of the user can write: it is held to the package's publishers too.
+  // The copy runs elevated: it is held to the package's publishers too, and
+  // held open from its check until it has started.
   Utils::ScopedHandle uninstallerLock;
   const TrustFailure refused =
       CPackageTrust(InstallerConfig.PublisherPins, L"uninstaller").Verify(m_UninstallerCopy, uninstallerLock);
@@ -45,14 +45,23 @@ void UninstallRunner::Run() {
     Report(UNIST_CODE_FAIL, refusal.Value, refusal.Text.c_str());
     return;
   }
+  if (!uninstallerLock) {
+    Report(UNIST_CODE_FAIL, InstallValue::kStartFailed, L"");
+    return;
+  }
   Report(UNIST_CODE_PROGRESS, 0.0, L"");
 
   // Reading goes on after a verdict until the uninstaller has ended; any
   // verdict means there is nothing left to report at the end. Without one,
   // only an exit code of 0 counts as a removal.
-  const ChildRunResult run = RunProtocolChild(m_CommandLine, m_Parser, ProtocolReading::ToTheEnd);
+  const ChildRunResult run =
+      RunProtocolChild(m_CommandLine, uninstallerLock.Get(), m_Parser, ProtocolReading::ToTheEnd);
   if (run.end == ChildRunEnd::NotStarted) {
     Report(UNIST_CODE_FAIL, InstallValue::kStartFailed, L"");
+    return;
+  }
+  if (run.end == ChildRunEnd::ImageReplaced) {
+    Report(UNIST_CODE_FAIL, InstallValue::kImageReplaced, InstallText::kUninstallerImageReplaced);
     return;
   }
   if (run.verdict != kVerdictNone) return;

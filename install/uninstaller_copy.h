@@ -1,13 +1,15 @@
 #pragma once
 
-// The previous version's uninstaller copied for one removal. The copy lives
-// in a folder made fresh for it inside the installer's temporary folder,
-// which any program of the user can write to: a file that waits there under
-// the copy's well-known name was not put there by this run and never runs
-// elevated. A copy that cannot be made is a failure the caller reports.
+// The previous version's uninstaller copied for one removal into the
+// run's working folder (working_folder.h), which only SYSTEM and
+// Administrators can write to. The copy is read from the handle through
+// which the uninstaller was checked (recorded_uninstaller.h), never from its
+// path again. A copy that cannot be made is a failure the caller reports.
 //
 // Owned by the pipeline on the UI thread; Remove (and the destructor) must
 // only run once the uninstaller started from the copy has ended.
+
+#include <windows.h>
 
 #include <cstdint>
 #include <string>
@@ -19,18 +21,17 @@ class UninstallerCopy {
   UninstallerCopy(const UninstallerCopy&) = delete;
   UninstallerCopy& operator=(const UninstallerCopy&) = delete;
 
-  // Removes an earlier copy, then copies `source` into a new folder. Returns
-  // 0 (ERROR_SUCCESS) or the system error number of the step that failed;
-  // nothing is left behind then.
-  uint32_t Make(const std::wstring& source);
+  // Removes an earlier copy, then writes the bytes of the open `source`
+  // into `folder`. Returns 0 (ERROR_SUCCESS) or the system error number of
+  // the step that failed; nothing is left behind then.
+  uint32_t Make(HANDLE source, const std::wstring& folder);
 
   // The copy's path; empty until Make has succeeded.
   const std::wstring& Path() const { return m_Path; }
 
-  // Deletes the copy and its folder (best effort: a file still in use stays).
+  // Deletes the copy (best effort: a file still in use stays).
   void Remove();
 
  private:
-  std::wstring m_Folder;
   std::wstring m_Path;
 };

@@ -19,8 +19,18 @@ configure() { # arch dir extra-args...
 # The i686 build also has the runs of the deliverable under the 32-bit
 # emulation (tests/i686) and the tests of the layers where 32-bit code differs
 # most; TOVREL_I686_TEST_FOLDERS chooses others ("i686" alone: the runs only).
+#
+# A 32-bit build must name its maker's publisher pins (TOVREL_PUBLISHER_PINS
+# in the environment, "<subject>=<sha256>;..."); without them this is a
+# development build, said so explicitly: its runs install the unsigned test
+# package.
+if [[ -n "${TOVREL_PUBLISHER_PINS:-}" ]]; then
+  i686_pins=(-DTOVREL_PUBLISHER_PINS="$TOVREL_PUBLISHER_PINS" -DTOVREL_UNPINNED_DEVELOPMENT_BUILD=OFF)
+else
+  i686_pins=(-DTOVREL_UNPINNED_DEVELOPMENT_BUILD=ON)
+fi
 echo "[build] i686 (deliverable)"
-configure i686 "$build/i686" -DTOVREL_BUILD_TESTS=ON \
+configure i686 "$build/i686" -DTOVREL_BUILD_TESTS=ON "${i686_pins[@]}" \
   -DTOVREL_TEST_FOLDERS="${TOVREL_I686_TEST_FOLDERS:-i686;download;install;collect;tracking}"
 cmake --build "$build/i686"
 

@@ -13,6 +13,7 @@
 #include "download/download_codes.h"
 #include "download/length_probe_report.h"
 #include "download/package_digest.h"
+#include "download/downloader_factory.h"
 #include "download/tls_trust.h"
 #include "download_recorder.h"
 #include "download_test_support.h"
@@ -141,7 +142,9 @@ TEST_F(CurlDownloaderTest, DigestOutcomes) {
     std::vector<Report> expected;
   };
   const Case cases[] = {
-      {"none", {{DL_CODE_START, 1.0, L""}, {DL_CODE_REASON, 0.0, missing}, {DL_CODE_SUCCESS, 0.0, kLibCurl}}},
+      // No digest in the final URL: nothing checked the package, and fetching
+      // it again cannot change that.
+      {"none", {{DL_CODE_START, 1.0, L""}, {DL_CODE_REASON, 0.0, missing}, {DL_CODE_FAIL, 0.0, kLibCurl}}},
       // A mismatch asks for one retry; the second mismatch fails for good.
       {"wrong",
        {{DL_CODE_START, 1.0, L""}, {DL_CODE_REASON, 0.0, mismatch}, {DL_CODE_RETRY, 0.0, kLibCurl},
@@ -243,6 +246,32 @@ TEST_F(CurlDownloaderTlsTest, VerifiesTheServerCertificate) {
   ASSERT_TRUE(recorder.WaitForEnd());
   EXPECT_EQ(recorder.Reports().back(), (Report{DL_CODE_SUCCESS, 0.0, kLibCurl}));
   EXPECT_EQ(Utils::GetFileMd5(destination), info["md5"].asString());
+}
+
+// An https package URL whose server redirects to plain http, where anyone on
+// the path could answer with another program (and a digest to match it):
+// neither libcurl downloader asks the http server for anything.
+TEST_F(CurlDownloaderTlsTest, RedirectFromHttpsToHttpIsRefused) {
+  DownloadServer plain;
+  const auto plainInfo = plain.Configure(R"({"size": 1100000})");
+  DownloadServer server({"--tls"});
+  std::wstring target = plain.PackageUrl();
+  server.Configure(R"({"size": 1100000, "location": ")" + std::string(target.begin(), target.end()) + ""}");
+  DownloadTls::SetCaFileForTesting("Z:" + server.Server().Folder().UnixPath() + "/server-ca.pem");
+  for (int type : {1, 3}) {
+    SCOPED_TRACE(type);
+    ScratchDir folder;
+    const std::wstring destination = folder.File("package.exe");
+    LogCapture log;
+    DownloadRecorder recorder;
+    auto downloader = CreateDownloader(type, recorder.Callback(), server.PackageUrl(), destination);
+    downloader->Start();
+    ASSERT_TRUE(recorder.WaitForEnd());
+    EXPECT_EQ(recorder.Reports().back().code, DL_CODE_FAIL);
+    EXPECT_FALSE(FileExists(destination));
+    EXPECT_GE(LogCapture::Count(L"redirect 1 refused"), 1u);
+  }
+  EXPECT_EQ(plain.Log().size(), 0u);
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST(PackageDigest_CompareDigest, Verdicts) {
       {abc, abc, Utils::DigestVerdict::Matches},
       {abc, "d16fb36f0911f878998c136191af705e", Utils::DigestVerdict::Differs},
       {"900150983CD24FB0D6963F7D28E17F72", abc, Utils::DigestVerdict::Differs},
-      {abc, "", Utils::DigestVerdict::Matches},  // the file gave no digest
+      {abc, "", Utils::DigestVerdict::Differs},  // the file could not be hashed: not checked, so refused
       {"", abc, Utils::DigestVerdict::NoDigest},
       {abc + "0", abc, Utils::DigestVerdict::NoDigest},
   };
@@ -199,6 +199,30 @@ TEST(PackageDigest_CompareDigest, Verdicts) {
 }
 
 }  // namespace
+
+#include "download/redirect_policy.h"
+
+TEST(RedirectPolicy, JudgesEachHop) {
+  using RedirectPolicy::Verdict;
+  const struct {
+    const char* name;
+    const char* from;
+    const char* to;
+    int hop;
+    Verdict verdict;
+  } cases[] = {
+      {"http to https", "http://a/x", "https://b/y", 1, Verdict::Follow},
+      {"https to https", "https://a/x", "https://b/y", 3, Verdict::Follow},
+      {"http to http", "http://a/x", "http://b/y", 1, Verdict::Follow},
+      {"https to http", "https://a/x", "http://b/y", 1, Verdict::Downgrade},
+      {"schemes in capitals", "HTTPS://a/x", "Http://b/y", 1, Verdict::Downgrade},
+      {"the tenth hop", "https://a/x", "https://b/y", 10, Verdict::Follow},
+      {"the eleventh hop", "https://a/x", "https://b/y", 11, Verdict::TooManyHops},
+      {"to a file", "http://a/x", "file:///C:/x.exe", 1, Verdict::NotWeb},
+      {"to ftp", "http://a/x", "ftp://b/y", 1, Verdict::NotWeb},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RedirectPolicy::JudgeRedirect(c.from, c.to, c.hop), c.verdict) << c.name;
+}
 
 #include "download/downloader_selection.h"
 

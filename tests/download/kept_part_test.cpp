@@ -98,8 +98,21 @@ TEST(KeptPart, APackageThatChangedMeanwhileIsFetchedWhole) {
       {"new package", R"({"size": 4000000, "rate": 1500000})", R"({"size": 4000000, "variant": 1})",
        {DL_CODE_START, DL_CODE_SUCCESS}},
       // The same URL with other bytes: only the server's validator tells.
-      {"file replaced under the same URL", R"({"size": 4000000, "rate": 1500000, "digest": "none"})",
-       R"({"size": 4000000, "variant": 1, "digest": "none"})", {DL_CODE_START, DL_CODE_REASON, DL_CODE_SUCCESS}},
+      // Both are served under the replacement's digest ("@" below).
+      {"file replaced under the same URL", R"({"size": 4000000, "rate": 1500000, "digest": "@"})",
+       R"({"size": 4000000, "variant": 1, "digest": "@"})", {DL_CODE_START, DL_CODE_SUCCESS}},
+  };
+  // The digest of the replacement package, which the same-URL row names in
+  // its final URL before and after the change.
+  std::string replacementDigest;
+  {
+    DownloadServer server;
+    replacementDigest = server.Configure(R"({"size": 4000000, "variant": 1})")["md5"].asString();
+  }
+  const auto withDigest = [&](std::string config) {
+    const size_t at = config.find('@');
+    if (at != std::string::npos) config.replace(at, 1, replacementDigest);
+    return config;
   };
   for (const auto& d : kDownloaders) {
     for (const auto& change : changes) {
@@ -107,11 +120,11 @@ TEST(KeptPart, APackageThatChangedMeanwhileIsFetchedWhole) {
       ScratchDir folder;
       const std::wstring destination = folder.File("package.exe");
       DownloadServer server;
-      const auto before = server.Configure(change.before);
+      const auto before = server.Configure(withDigest(change.before));
       ASSERT_GT(KillRunAfter(d, server.PackageUrl(), destination, 2000000), 0);
       WaitForTheKilledRequest(server, before);
 
-      const auto info = server.Configure(change.after);
+      const auto info = server.Configure(withDigest(change.after));
       DownloadRecorder recorder;
       auto downloader = CreateDownloader(d.downloadType, recorder.Callback(), server.PackageUrl(), destination);
       downloader->Start();

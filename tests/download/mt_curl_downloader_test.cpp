@@ -176,7 +176,7 @@ TEST_F(MTCurlDownloaderTest, DigestOutcomes) {
     size_t fileGets;
   };
   const Case cases[] = {
-      {"none", {kStart, {DL_CODE_REASON, 0.0, missing}, kSuccess}, 1},
+      {"none", {kStart, {DL_CODE_REASON, 0.0, missing}, {DL_CODE_FAIL, 0.0, kLibCurl}}, 1},
       // A mismatch asks for one retry, which downloads everything again; the
       // second mismatch fails for good.
       {"wrong",

@@ -70,7 +70,9 @@ class PipelineTest : public ::testing::Test {
     options.QuickLaunchShortcut = false;
     options.AdminAccount = true;
     options.Elevated = true;
-    pipeline->SetParams(m_Server.PackageUrl(), previousUninstaller, options);
+    const size_t slash = previousUninstaller.find_last_of(L'\\');
+    const std::wstring recorded = slash == std::wstring::npos ? std::wstring() : previousUninstaller.substr(0, slash);
+    pipeline->SetParams(m_Server.PackageUrl(), recorded, previousUninstaller, options);
     return pipeline;
   }
   // A previous installation with its uninstaller (the fake) as "uninst.ep".

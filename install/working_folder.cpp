@@ -1,0 +1,151 @@
+#include "install/working_folder.h"
+
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+#include "base/debug_log.h"
+#include "base/product_identity.h"
+#include "base/scoped_handle.h"
+#include "install/file_identity.h"
+#include "utils/guid_string.h"
+
+namespace {
+
+constexpr wchar_t kFolderName[] = L"\\" PRODUCT_COMPACT_NAME_TEXT ".Setup";
+
+// Owner Administrators; a protected access list: SYSTEM and Administrators
+// may do everything, to the folder and to all it holds, and nobody else
+// anything.
+constexpr wchar_t kSecurityDescriptor[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+
+std::wstring& TestLocation() {
+  static std::wstring location;
+  return location;
+}
+
+struct SecurityDescriptor {
+  Utils::ScopedLocalMemory memory;
+  PSECURITY_DESCRIPTOR Get() const { return static_cast<PSECURITY_DESCRIPTOR>(memory.Get()); }
+};
+
+bool MakeSecurityDescriptor(SecurityDescriptor& descriptor) {
+  PSECURITY_DESCRIPTOR made = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kSecurityDescriptor, SDDL_REVISION_1, &made, nullptr)) {
+    return false;
+  }
+  descriptor.memory.Reset(made);
+  return true;
+}
+
+bool IsSystemOrAdministrators(PSID sid) {
+  return sid && (::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid));
+}
+
+// An existing folder: used only when it is a plain folder owned by SYSTEM or
+// Administrators; its access list is then written again.
+uint32_t TakeOver(const std::wstring& path, const SecurityDescriptor& descriptor) {
+  Utils::ScopedHandle folder(::CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                           nullptr));
+  if (!folder) return ::GetLastError();
+  BY_HANDLE_FILE_INFORMATION information = {};
+  if (!::GetFileInformationByHandle(folder.Get(), &information)) return ::GetLastError();
+  if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return ERROR_DIRECTORY;
+  if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return ERROR_BAD_PATHNAME;
+
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR current = nullptr;
+  DWORD error = ::GetSecurityInfo(folder.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                  nullptr, nullptr, &current);
+  if (error != ERROR_SUCCESS) return error;
+  Utils::ScopedLocalMemory currentOwned(current);
+  if (!IsSystemOrAdministrators(owner)) return ERROR_INVALID_OWNER;
+
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!::GetSecurityDescriptorDacl(descriptor.Get(), &present, &dacl, &defaulted)) return ::GetLastError();
+  return ::SetSecurityInfo(folder.Get(), SE_FILE_OBJECT,
+                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
+                           nullptr);
+}
+
+// Makes the folder with the access list, or takes over an existing one
+// when `existingAllowed`.
+uint32_t MakeOrTakeOver(const std::wstring& path, bool existingAllowed) {
+  SecurityDescriptor descriptor;
+  if (!MakeSecurityDescriptor(descriptor)) return ::GetLastError();
+  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.Get(), FALSE};
+  uint32_t error = ERROR_SUCCESS;
+  if (!::CreateDirectoryW(path.c_str(), &attributes)) {
+    error = ::GetLastError();
+    if (error != ERROR_ALREADY_EXISTS || !existingAllowed) return error;
+    error = TakeOver(path, descriptor);
+  }
+  // Checked after the fact too: the folder that now has the access list is
+  // the one on a path without reparse points.
+  if (error == ERROR_SUCCESS && FileIdentity::HasReparsePointOnPath(path)) error = ERROR_BAD_PATHNAME;
+  return error;
+}
+
+}  // namespace
+
+std::wstring CWorkingFolder::Location() {
+  if (!TestLocation().empty()) return TestLocation();
+  wchar_t windows[MAX_PATH] = {};
+  const UINT length = ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  std::wstring location = windows;
+  if (location.back() == L'\\') location.pop_back();
+  return location + L"\\Temp";
+}
+
+std::wstring CWorkingFolder::SharedPath() {
+  const std::wstring location = Location();
+  return location.empty() ? std::wstring() : location + kFolderName;
+}
+
+void CWorkingFolder::SetLocationForTesting(const std::wstring& folder) { TestLocation() = folder; }
+
+const wchar_t* CWorkingFolder::SecurityDescriptorText() { return kSecurityDescriptor; }
+
+uint32_t CWorkingFolder::Prepare() {
+  const std::wstring location = Location();
+  if (location.empty()) return ERROR_PATH_NOT_FOUND;
+  if (FileIdentity::HasReparsePointOnPath(location)) {
+    LOG_LINE(L"CWorkingFolder::Prepare", L"refused: a reparse point on the way to %s\r\n", location.c_str());
+    return ERROR_BAD_PATHNAME;
+  }
+  const bool firstTime = m_Path.empty();
+  if (firstTime) m_Path = SharedPath();
+  uint32_t error = MakeOrTakeOver(m_Path, !m_OwnName);
+  if (error != ERROR_SUCCESS && firstTime) {
+    // Someone else's folder under the shared name (or a link there): this
+    // object's runs use a name nobody could have prepared.
+    LOG_LINE(L"CWorkingFolder::Prepare", L"%s refused (error %u), using a folder of this run\r\n", m_Path.c_str(),
+             error);
+    m_Path = location + kFolderName + L"." + Utils::CreateGuidString();
+    m_OwnName = true;
+    error = MakeOrTakeOver(m_Path, false);
+  }
+  LOG_LINE(L"CWorkingFolder::Prepare", L"%s: %u\r\n", m_Path.c_str(), error);
+  return error;
+}
+
+void CWorkingFolder::Remove() {
+  if (m_Path.empty()) return;
+  WIN32_FIND_DATAW found = {};
+  HANDLE search = ::FindFirstFileW((m_Path + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      const std::wstring file = m_Path + L"\\" + found.cFileName;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+      ::DeleteFileW(file.c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+  }
+  ::RemoveDirectoryW(m_Path.c_str());
+}

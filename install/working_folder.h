@@ -1,0 +1,60 @@
+#pragma once
+
+// The folder an installation run downloads, checks and runs its programs in
+// (the package, the copy of the previous version's uninstaller). Both run
+// with administrator rights, so nothing a user-level program can write may
+// sit in or above it: it lives in the system's own temporary folder
+// (%SystemRoot%\Temp), is owned by Administrators, and its access list,
+// protected from inheritance, lets only SYSTEM and Administrators in. A path
+// on which any part is a reparse point (a junction, a link) is refused.
+//
+// The path is the same from run to run (a resumed download keeps its part
+// files beside the package), and Prepare takes the folder over anew each
+// time without emptying it: an existing folder is used only when it is a
+// plain folder owned by SYSTEM or Administrators, and its access list is
+// written again. One that fails that check was not made by an installer
+// run: the first Prepare then makes a folder of its own under a new name.
+//
+// Owned by the pipeline; Prepare and Remove run on the UI thread between
+// runs, or on a worker once every program started from the folder has
+// ended.
+
+#include <cstdint>
+#include <string>
+
+class CWorkingFolder {
+ public:
+  CWorkingFolder() = default;
+  CWorkingFolder(const CWorkingFolder&) = delete;
+  CWorkingFolder& operator=(const CWorkingFolder&) = delete;
+
+  // Makes or takes over the folder. Returns 0 (ERROR_SUCCESS) or the
+  // system error number of the step that failed (ERROR_BAD_PATHNAME for a
+  // reparse point on the path, ERROR_INVALID_OWNER for a folder someone else
+  // owns once no other name is left to try). The path, once chosen, stays
+  // for the object's life.
+  uint32_t Prepare();
+
+  // The folder's path, without a trailing backslash; empty before the first
+  // Prepare.
+  const std::wstring& Path() const { return m_Path; }
+
+  // Deletes the files in the folder and the folder itself (best effort: a
+  // file still in use stays, and so does the folder then).
+  void Remove();
+
+  // Where the folder is made: %SystemRoot%\Temp, or the folder a test set.
+  static std::wstring Location();
+  // The folder's path unless the shared name is refused (Path() then says).
+  static std::wstring SharedPath();
+  // Tests keep their runs apart with a folder of their own; empty: the
+  // system's. Set before any pipeline exists.
+  static void SetLocationForTesting(const std::wstring& folder);
+
+  // The access list every working folder gets (SDDL), for tests to compare.
+  static const wchar_t* SecurityDescriptorText();
+
+ private:
+  std::wstring m_Path;
+  bool m_OwnName = false;  // a name of its own after the shared one was refused
+};
