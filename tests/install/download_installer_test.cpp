@@ -19,7 +19,7 @@
 #include "report_recorder.h"
 #include "signed_fakes.h"
 #include "test_paths.h"
-#include "utils/temp_folder.h"
+#include "install/working_folder.h"
 
 namespace {
 
@@ -59,10 +59,25 @@ class PipelineTest : public ::testing::Test {
     padding.close();
     m_ServedJson = R"({"file": ")" + m_ServerFiles.UnixPath() + R"(/setup.exe")";
     m_Server.Configure(m_ServedJson + "}");
+    const std::wstring location = m_WorkLocation.File("work dir");
+    ASSERT_TRUE(CreateDirectoryW(location.c_str(), nullptr));
+    std::ofstream(m_WorkLocation.File("work.exe").c_str()) << "not a program";
+    CWorkingFolder::SetLocationForTesting(location);
   }
+  void TearDown() override { CWorkingFolder::SetLocationForTesting(L""); }
   std::wstring Folder() const { return m_Folder.File("Inst Dir"); }
-  std::wstring PackageFile() const { return Folder() + L"\\__Package_Tovrel Rezuv Ovozuzave.exe"; }
+  // The runs' working folder, in a folder of this test (with a space).
+  std::wstring WorkingFolder() const { return m_WorkLocation.File("work dir") + L"\\TovrelRezuvOvozuzave.Setup"; }
+  std::wstring PackageFile() const { return WorkingFolder() + L"\\__Package_Tovrel Rezuv Ovozuzave.exe"; }
+  // As the main window does it: the recorded folder is the uninstaller's own
+  // unless a test says otherwise.
   std::unique_ptr<CDownloadInstaller> MakePipeline(const std::wstring& previousUninstaller) {
+    const size_t slash = previousUninstaller.find_last_of(L'\\');
+    return MakePipeline(previousUninstaller,
+                        slash == std::wstring::npos ? std::wstring() : previousUninstaller.substr(0, slash));
+  }
+  std::unique_ptr<CDownloadInstaller> MakePipeline(const std::wstring& previousUninstaller,
+                                                   const std::wstring& recordedFolder) {
     auto pipeline = std::make_unique<CDownloadInstaller>(m_Recorder.Callback());
     InstallationOptions options;
     options.InstallFolder = Folder();
@@ -70,9 +85,7 @@ class PipelineTest : public ::testing::Test {
     options.QuickLaunchShortcut = false;
     options.AdminAccount = true;
     options.Elevated = true;
-    const size_t slash = previousUninstaller.find_last_of(L'\\');
-    const std::wstring recorded = slash == std::wstring::npos ? std::wstring() : previousUninstaller.substr(0, slash);
-    pipeline->SetParams(m_Server.PackageUrl(), recorded, previousUninstaller, options);
+    pipeline->SetParams(m_Server.PackageUrl(), recordedFolder, previousUninstaller, options);
     return pipeline;
   }
   // A previous installation with its uninstaller (the fake) as "uninst.ep".
@@ -85,6 +98,7 @@ class PipelineTest : public ::testing::Test {
 
   ScratchDir m_Folder;
   ScratchDir m_OldFolder;
+  ScratchDir m_WorkLocation;
   ScratchDir m_ServerFiles;
   DownloadServer m_Server;
   std::string m_ServedJson;
@@ -131,6 +145,47 @@ TEST_F(PipelineTest, Pipeline_DownloadsAndRunsThePackageThenDeletesIt) {
   }
 }
 
+// The package used to run from the installation folder, which the user's
+// programs may be able to write: a library planted there was loaded by the
+// elevated package. It runs from the working folder now, told the
+// installation folder on its command line as before.
+TEST_F(PipelineTest, Pipeline_PackageRunsInTheWorkingFolderNotBesideTheInstallation) {
+  ASSERT_TRUE(CreateDirectoryW(Folder().c_str(), nullptr));
+  const std::wstring planted = Folder() + L"\\tovrel_planted.dll";
+  ASSERT_TRUE(CopyFileW(PlantedDllPath().c_str(), planted.c_str(), FALSE));
+  const std::wstring record = m_ServerFiles.File("package-command-line.txt");
+  FakeScript package(m_ServerFiles, kPackageScriptVariable,
+                     "record " + Utf8(record) + "\nload tovrel_planted.dll\nline State=Success\n");
+
+  // The fixture shows the fault: the same program in the installation folder
+  // loads the planted library.
+  const std::wstring besideIt = Folder() + L"\\package.exe";
+  ASSERT_TRUE(CopyFileW(FakeSetupPath().c_str(), besideIt.c_str(), FALSE));
+  std::wstring commandLine = L"\"" + besideIt + L"\" /S /D=" + Folder();
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  ASSERT_TRUE(FileExists(planted + L".loaded"));
+  DeleteFileW((planted + L".loaded").c_str());
+  DeleteFileW(besideIt.c_str());
+  DeleteFileW(record.c_str());
+
+  auto pipeline = MakePipeline(L"");
+  pipeline->Start();
+  ASSERT_TRUE(m_Recorder.WaitFor(kEndCodes));
+  pipeline.reset();
+  EXPECT_EQ(m_Recorder.Reports().back(), (Report{IST_CODE_SUCCESS, 0.0, L""}));
+  EXPECT_FALSE(FileExists(planted + L".loaded")) << "the planted library was not loaded";
+  const std::string ran = ReadFileBytes(record);
+  EXPECT_EQ(ran.rfind("\"" + Utf8(PackageFile()) + "\" /S ", 0), 0u) << ran;
+  EXPECT_NE(ran.find(" /D=" + Utf8(Folder()) + "\n"), std::string::npos) << ran;
+  EXPECT_FALSE(FileExists(WorkingFolder())) << "the working folder went with the run";
+}
+
 TEST_F(PipelineTest, Pipeline_RemovalComesFirstAndItsFailureStopsTheRun) {
   const std::wstring record = m_ServerFiles.File("uninstaller-command-line.txt");
   const std::wstring entry = PreviousUninstaller();
@@ -162,25 +217,7 @@ TEST_F(PipelineTest, Pipeline_RemovalComesFirstAndItsFailureStopsTheRun) {
   EXPECT_EQ(downloads, 0u) << "nothing was downloaded after the failed removal";
 }
 
-TEST_F(PipelineTest, Pipeline_RunsOnlyTheUninstallerCopyItMade) {
-  // The user's temporary folder has a space in its path, and a file at its
-  // first word that an unquoted command line would try to start first.
-  const std::wstring tempRoot = m_Folder.File("temp dir");
-  ASSERT_TRUE(CreateDirectoryW(tempRoot.c_str(), nullptr));
-  std::ofstream(m_Folder.File("temp.exe").c_str()) << "not a program";
-  wchar_t savedTmp[MAX_PATH] = {};
-  const bool hadTmp = GetEnvironmentVariableW(L"TMP", savedTmp, MAX_PATH) > 0;
-  SetEnvironmentVariableW(L"TMP", (tempRoot + L"\\").c_str());
-  const std::wstring installerTemp = Utils::GetInstallerTempFolder();
-  ASSERT_EQ(installerTemp.rfind(tempRoot, 0), 0u) << Utf8(installerTemp);
-
-  // A program under the copy's well-known name that this run did not put
-  // there, held open so that nothing can write over it.
-  const std::wstring stale = installerTemp + L"TovrelRezuvOvozuzave_un_asa.exe";
-  ASSERT_TRUE(CopyFileW(FakeSetupPath().c_str(), stale.c_str(), FALSE));
-  HANDLE staleLock = CreateFileW(stale.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(staleLock, INVALID_HANDLE_VALUE);
-
+TEST_F(PipelineTest, Pipeline_RunsTheUninstallerCopyFromTheWorkingFolder) {
   const std::wstring record = m_ServerFiles.File("uninstaller-ran.txt");
   const std::wstring entry = PreviousUninstaller();
   FakeScript package(m_ServerFiles, kPackageScriptVariable, "line State=Success\n", "package.script");
@@ -193,35 +230,49 @@ TEST_F(PipelineTest, Pipeline_RunsOnlyTheUninstallerCopyItMade) {
   EXPECT_EQ(Sequence(m_Recorder.Reports()),
             (std::vector<int32_t>{UNIST_CODE_PROGRESS, UNIST_CODE_SUCCESS, DL_CODE_START, DL_CODE_SUCCESS,
                                   IST_CODE_START, IST_CODE_PROGRESS, IST_CODE_SUCCESS}));
+  // Quoted: the working folder's path has a space, and "work.exe" waits at
+  // its first word for an unquoted command line.
   const std::string commandLine = ReadFileBytes(record);
-  const std::string quotedCopy = "\"" + Utf8(installerTemp) + "Removal.";
-  EXPECT_EQ(commandLine.rfind(quotedCopy, 0), 0u) << "quoted, from a folder of its own: " << commandLine;
-  EXPECT_NE(commandLine.find("\\TovrelRezuvOvozuzave_un_asa.exe\" /S "), std::string::npos) << commandLine;
-  WIN32_FIND_DATAW found = {};
-  HANDLE search = FindFirstFileW((installerTemp + L"Removal.*").c_str(), &found);
-  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "the copy and its folder went with the pipeline";
-  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  const std::string quotedCopy = "\"" + Utf8(WorkingFolder()) + "\\TovrelRezuvOvozuzave_un_asa.exe\" /S ";
+  EXPECT_EQ(commandLine.rfind(quotedCopy, 0), 0u) << commandLine;
+  EXPECT_FALSE(FileExists(WorkingFolder())) << "the working folder went with the run";
+}
 
-  // The uninstaller cannot be read, so no copy can be made: a removal
-  // failure with the system's error number, and nothing runs.
-  DeleteFileW(record.c_str());
-  m_Recorder.Clear();
-  HANDLE sourceLock = CreateFileW(entry.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(sourceLock, INVALID_HANDLE_VALUE);
-  {
-    auto pipeline = MakePipeline(entry);
-    pipeline->Start();
-    ASSERT_TRUE(m_Recorder.WaitFor(kEndCodes));
+// The installation record is the user's to write: an uninstaller it names
+// that is not a file of the recorded installation folder is neither copied
+// nor run, and the run goes on as a fresh installation.
+TEST_F(PipelineTest, Pipeline_UninstallerOutsideTheRecordedFolderIsNotRun) {
+  const std::wstring record = m_ServerFiles.File("uninstaller-ran.txt");
+  const std::wstring entry = PreviousUninstaller();  // in "<old>\Old App"
+  const std::wstring oldApp = m_OldFolder.File("Old App");
+  CreateDirectoryW(m_OldFolder.File("Old App\\sub").c_str(), nullptr);
+  const std::wstring linked = oldApp + L"\\linked.ep";
+  ASSERT_TRUE(CreateHardLinkW(linked.c_str(), entry.c_str(), nullptr));
+  FakeScript package(m_ServerFiles, kPackageScriptVariable, "line State=Success\n", "package.script");
+  FakeScript uninstaller(m_ServerFiles, kUninstallerScriptVariable, "record " + Utf8(record) + "\n");
+  struct Row {
+    const char* name;
+    std::wstring uninstaller;
+    std::wstring recorded;
+  };
+  const Row rows[] = {
+      {"another folder is recorded", entry, Folder()},
+      {"no folder is recorded", entry, L""},
+      {"out of the folder through ..", oldApp + L"\\sub\\..\\..\\Old App\\uninst.ep", oldApp + L"\\sub"},
+      {"a second name of another file", linked, oldApp},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    m_Recorder.Clear();
+    {
+      auto pipeline = MakePipeline(row.uninstaller, row.recorded);
+      pipeline->Start();
+      ASSERT_TRUE(m_Recorder.WaitFor(kEndCodes));
+    }
+    EXPECT_EQ(Sequence(m_Recorder.Reports()), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS, IST_CODE_START,
+                                                                     IST_CODE_PROGRESS, IST_CODE_SUCCESS}));
+    EXPECT_FALSE(FileExists(record)) << "the uninstaller never ran";
   }
-  CloseHandle(sourceLock);
-  EXPECT_EQ(m_Recorder.Reports(),
-            (std::vector<Report>{{UNIST_CODE_FAIL, 9.0, L"卸载程序复制失败，错误码：" +
-                                                           std::to_wstring(ERROR_SHARING_VIOLATION)}}));
-  EXPECT_FALSE(FileExists(record)) << "the stale file did not run";
-
-  CloseHandle(staleLock);
-  DeleteFileW(stale.c_str());
-  SetEnvironmentVariableW(L"TMP", hadTmp ? savedTmp : nullptr);
 }
 
 TEST_F(PipelineTest, Pipeline_DownloadsOncePerRemoval) {

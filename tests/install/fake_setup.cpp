@@ -17,6 +17,8 @@
 //   file <name> [<text>]   create a file in the target folder
 //   copyself <name>        copy this program into the target folder
 //   delete <name>          delete a file of the target folder
+//   load <library>         LoadLibraryW by the bare name (the search order
+//                          decides which file is taken)
 //   exit <code>            end now with <code> (default at the end: 0)
 //   crash                  end now through an access violation (exit code
 //                          0xC0000005)
@@ -240,6 +242,8 @@ int main() {
       CopyFileW(OwnPath().c_str(), InTarget(invocation.target, Substitute(rest, target)).c_str(), FALSE);
     } else if (verb == "delete") {
       DeleteFileW(InTarget(invocation.target, Substitute(rest, target)).c_str());
+    } else if (verb == "load") {
+      LoadLibraryW(Widen(rest).c_str());
     } else if (verb == "spawn") {
       SpawnLingering(rest);
     } else if (verb == "exit") {

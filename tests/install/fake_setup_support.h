@@ -11,6 +11,8 @@
 // it: where it is, and the script it follows while an instance of
 // FakeScript lives (through the environment, which child processes inherit).
 inline std::wstring FakeSetupPath() { return testing_support::UnixToWindowsPath(TOVREL_FAKE_SETUP); }
+// The planted library (tovrel_planted.dll): leaves "<its path>.loaded" when loaded.
+inline std::wstring PlantedDllPath() { return testing_support::UnixToWindowsPath(TOVREL_PLANTED_DLL); }
 
 inline std::string ReadFileBytes(const std::wstring& path) {
   std::ifstream file(path.c_str(), std::ios::binary);
