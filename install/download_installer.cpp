@@ -219,5 +219,4 @@ void CDownloadInstaller::OnPackageEnded() {
   if (m_PackageToDelete.exchange(false) && Utils::IsExistingFile(m_DownloadedPackage)) {
     ::DeleteFileW(m_DownloadedPackage.c_str());
   }
-  m_WorkingFolder.Remove();
 }

@@ -61,7 +61,7 @@ class CDownloadInstaller {
   void OnPackageEnded();
 
   // Where the package and the uninstaller's copy are downloaded, checked
-  // and run; removed after each run and with the pipeline.
+  // and run; removed with the pipeline, once every thread has ended.
   CWorkingFolder m_WorkingFolder;
   std::unique_ptr<UninstallRunner> m_Uninstaller;
   UninstallerCopy m_UninstallerCopy;  // what m_Uninstaller runs; removed after it

@@ -42,51 +42,82 @@ bool IsSystemOrAdministrators(PSID sid) {
   return sid && (::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid));
 }
 
-// An existing folder: used only when it is a plain folder owned by SYSTEM or
-// Administrators; its access list is then written again.
-uint32_t TakeOver(const std::wstring& path, const SecurityDescriptor& descriptor) {
-  Utils::ScopedHandle folder(::CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                           nullptr));
-  if (!folder) return ::GetLastError();
-  BY_HANDLE_FILE_INFORMATION information = {};
-  if (!::GetFileInformationByHandle(folder.Get(), &information)) return ::GetLastError();
-  if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return ERROR_DIRECTORY;
-  if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return ERROR_BAD_PATHNAME;
-
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR current = nullptr;
-  DWORD error = ::GetSecurityInfo(folder.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                  nullptr, nullptr, &current);
-  if (error != ERROR_SUCCESS) return error;
-  Utils::ScopedLocalMemory currentOwned(current);
-  if (!IsSystemOrAdministrators(owner)) return ERROR_INVALID_OWNER;
-
+bool ApplyAccessList(HANDLE folder, const SecurityDescriptor& descriptor, uint32_t& error) {
   BOOL present = FALSE;
   BOOL defaulted = FALSE;
   PACL dacl = nullptr;
-  if (!::GetSecurityDescriptorDacl(descriptor.Get(), &present, &dacl, &defaulted)) return ::GetLastError();
-  return ::SetSecurityInfo(folder.Get(), SE_FILE_OBJECT,
-                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
-                           nullptr);
+  if (!::GetSecurityDescriptorDacl(descriptor.Get(), &present, &dacl, &defaulted)) {
+    error = ::GetLastError();
+    return false;
+  }
+  error = ::SetSecurityInfo(folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, dacl, nullptr);
+  return error == ERROR_SUCCESS;
 }
 
-// Makes the folder with the access list, or takes over an existing one
-// when `existingAllowed`.
-uint32_t MakeOrTakeOver(const std::wstring& path, bool existingAllowed) {
+// The folder opened for the pipeline's life: without sharing deletion, so
+// that it can be neither renamed nor replaced while it is held.
+Utils::ScopedHandle OpenFolder(const std::wstring& path) {
+  return Utils::ScopedHandle(::CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+uint32_t CheckPlainFolder(HANDLE folder) {
+  BY_HANDLE_FILE_INFORMATION information = {};
+  if (!::GetFileInformationByHandle(folder, &information)) return ::GetLastError();
+  if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return ERROR_DIRECTORY;
+  if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return ERROR_BAD_PATHNAME;
+  return ERROR_SUCCESS;
+}
+
+// An existing folder that this object does not hold: used only when it is a
+// plain folder owned by SYSTEM or Administrators; its access list is then
+// written again.
+uint32_t TakeOver(HANDLE folder, const SecurityDescriptor& descriptor) {
+  uint32_t error = CheckPlainFolder(folder);
+  if (error != ERROR_SUCCESS) return error;
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR current = nullptr;
+  error = ::GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                            &current);
+  if (error != ERROR_SUCCESS) return error;
+  Utils::ScopedLocalMemory currentOwned(current);
+  if (!IsSystemOrAdministrators(owner)) return ERROR_INVALID_OWNER;
+  ApplyAccessList(folder, descriptor, error);
+  return error;
+}
+
+// Makes the folder with the access list, or takes over an existing one when
+// `existingAllowed`; `held` is the folder this object already holds, if any
+// (only that very folder is taken back without the owner check). The folder
+// ends up held in `held`.
+uint32_t MakeOrTakeOver(const std::wstring& path, bool existingAllowed, Utils::ScopedHandle& held) {
   SecurityDescriptor descriptor;
   if (!MakeSecurityDescriptor(descriptor)) return ::GetLastError();
   SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.Get(), FALSE};
   uint32_t error = ERROR_SUCCESS;
-  if (!::CreateDirectoryW(path.c_str(), &attributes)) {
+  Utils::ScopedHandle folder;
+  if (::CreateDirectoryW(path.c_str(), &attributes)) {
+    folder = OpenFolder(path);
+    if (!folder) return ::GetLastError();
+    error = CheckPlainFolder(folder.Get());
+  } else {
     error = ::GetLastError();
     if (error != ERROR_ALREADY_EXISTS || !existingAllowed) return error;
-    error = TakeOver(path, descriptor);
+    folder = OpenFolder(path);
+    if (!folder) return ::GetLastError();
+    if (held && FileIdentity::SameFile(held.Get(), folder.Get())) {
+      ApplyAccessList(folder.Get(), descriptor, error);
+    } else {
+      error = TakeOver(folder.Get(), descriptor);
+    }
   }
   // Checked after the fact too: the folder that now has the access list is
   // the one on a path without reparse points.
   if (error == ERROR_SUCCESS && FileIdentity::HasReparsePointOnPath(path)) error = ERROR_BAD_PATHNAME;
+  held.Reset();
+  if (error == ERROR_SUCCESS) held = std::move(folder);
   return error;
 }
 
@@ -120,7 +151,7 @@ uint32_t CWorkingFolder::Prepare() {
   }
   const bool firstTime = m_Path.empty();
   if (firstTime) m_Path = SharedPath();
-  uint32_t error = MakeOrTakeOver(m_Path, !m_OwnName);
+  uint32_t error = MakeOrTakeOver(m_Path, !m_OwnName || m_Folder, m_Folder);
   if (error != ERROR_SUCCESS && firstTime) {
     // Someone else's folder under the shared name (or a link there): this
     // object's runs use a name nobody could have prepared.
@@ -128,13 +159,14 @@ uint32_t CWorkingFolder::Prepare() {
              error);
     m_Path = location + kFolderName + L"." + Utils::CreateGuidString();
     m_OwnName = true;
-    error = MakeOrTakeOver(m_Path, false);
+    error = MakeOrTakeOver(m_Path, false, m_Folder);
   }
   LOG_LINE(L"CWorkingFolder::Prepare", L"%s: %u\r\n", m_Path.c_str(), error);
   return error;
 }
 
 void CWorkingFolder::Remove() {
+  m_Folder.Reset();
   if (m_Path.empty()) return;
   WIN32_FIND_DATAW found = {};
   HANDLE search = ::FindFirstFileW((m_Path + L"\\*").c_str(), &found);

@@ -10,9 +10,10 @@
 //
 // The path is the same from run to run (a resumed download keeps its part
 // files beside the package), and Prepare takes the folder over anew each
-// time without emptying it: an existing folder is used only when it is a
-// plain folder owned by SYSTEM or Administrators, and its access list is
-// written again. One that fails that check was not made by an installer
+// time without emptying it: an existing folder is used only when this
+// object still holds it from an earlier Prepare, or when it is a plain
+// folder owned by SYSTEM or Administrators; its access list is written
+// again. One that fails that check was not made by an installer
 // run: the first Prepare then makes a folder of its own under a new name.
 //
 // Owned by the pipeline; Prepare and Remove run on the UI thread between
@@ -21,6 +22,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "base/scoped_handle.h"
 
 class CWorkingFolder {
  public:
@@ -39,8 +42,8 @@ class CWorkingFolder {
   // Prepare.
   const std::wstring& Path() const { return m_Path; }
 
-  // Deletes the files in the folder and the folder itself (best effort: a
-  // file still in use stays, and so does the folder then).
+  // Lets go of the folder and deletes the files in it and the folder itself
+  // (best effort: a file still in use stays, and so does the folder then).
   void Remove();
 
   // Where the folder is made: %SystemRoot%\Temp, or the folder a test set.
@@ -57,4 +60,8 @@ class CWorkingFolder {
  private:
   std::wstring m_Path;
   bool m_OwnName = false;  // a name of its own after the shared one was refused
+  // Held from Prepare until Remove, without sharing deletion: the folder
+  // cannot be renamed or replaced meanwhile, and a later Prepare knows it
+  // for this object's own.
+  Utils::ScopedHandle m_Folder;
 };

@@ -93,9 +93,8 @@ TEST_F(WorkingFolderTest, WorkingFolder_OnlySystemAndAdministratorsMayWriteItAnd
   EXPECT_EQ(next.Path() == folder.Path(), keepsDescriptors) << "owner kept: " << keepsDescriptors;
   EXPECT_TRUE(FileExists(part));
   next.Remove();
-  EXPECT_FALSE(FileExists(next.Path()));
-
   folder.Remove();
+  EXPECT_FALSE(FileExists(next.Path()));
   EXPECT_FALSE(FileExists(folder.Path())) << "the folder and what it held are gone";
 }
 
