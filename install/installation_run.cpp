@@ -1,6 +1,5 @@
 #include "install/installation_run.h"
 
-#include <shellapi.h>
 
 #include <utility>
 
@@ -18,6 +17,7 @@
 #include "utils/directories.h"
 #include "utils/hard_disk_manager.h"
 #include "utils/path_probes.h"
+#include "utils/user_launch.h"
 
 namespace {
 
@@ -80,9 +80,10 @@ RunServices RunServices::System() {
     WriteInstallationRecord(folder, reportedEntry);
   };
   services.WriteSetIni = &::WriteSetIni;
+  // The product and the web pages open as the logged-on user, never with
+  // the installer's administrator rights (utils/user_launch.h).
   services.Open = [](const std::wstring& file, const std::wstring& workingFolder, int showCommand) {
-    ::ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, workingFolder.empty() ? nullptr : workingFolder.c_str(),
-                    showCommand);
+    Utils::OpenAsLoggedOnUser(file, workingFolder, showCommand);
   };
   services.StartPipeline = [](CDownloadInstaller& pipeline) { pipeline.Start(); };
   return services;

@@ -50,12 +50,12 @@ void CInstaller::RunPackage() {
     Report(IST_CODE_FAIL, refusal.Value, refusal.Text.c_str());
     return;
   }
+  Report(IST_CODE_PROGRESS, 0.0, L"");
   if (!packageLock) {
     // Nothing that cannot be held against changes is started.
     Report(IST_CODE_FAIL, InstallValue::kStartFailed, L"");
     return;
   }
-  Report(IST_CODE_PROGRESS, 0.0, L"");
 
   // A verdict ends the reading; without one the output is read to its end.
   // A package that does not speak the protocol and ends with 0 has

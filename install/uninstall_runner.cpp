@@ -45,11 +45,12 @@ void UninstallRunner::Run() {
     Report(UNIST_CODE_FAIL, refusal.Value, refusal.Text.c_str());
     return;
   }
+  Report(UNIST_CODE_PROGRESS, 0.0, L"");
   if (!uninstallerLock) {
+    // Nothing that cannot be held against changes is started.
     Report(UNIST_CODE_FAIL, InstallValue::kStartFailed, L"");
     return;
   }
-  Report(UNIST_CODE_PROGRESS, 0.0, L"");
 
   // Reading goes on after a verdict until the uninstaller has ended; any
   // verdict means there is nothing left to report at the end. Without one,

@@ -24,6 +24,7 @@
 #include "uiframework/skin_constants.h"
 #include "utils/directories.h"
 #include "utils/path_probes.h"
+#include "utils/user_launch.h"
 #include "base/debug_log.h"
 #include "base/process_clock.h"
 #include "base/text_convert.h"

@@ -253,10 +253,10 @@ TEST_F(CurlDownloaderTlsTest, VerifiesTheServerCertificate) {
 // neither libcurl downloader asks the http server for anything.
 TEST_F(CurlDownloaderTlsTest, RedirectFromHttpsToHttpIsRefused) {
   DownloadServer plain;
-  const auto plainInfo = plain.Configure(R"({"size": 1100000})");
+  plain.Configure(R"({"size": 1100000})");
   DownloadServer server({"--tls"});
-  std::wstring target = plain.PackageUrl();
-  server.Configure(R"({"size": 1100000, "location": ")" + std::string(target.begin(), target.end()) + ""}");
+  const std::wstring target = plain.PackageUrl();
+  server.Configure(R"({"size": 1100000, "location": ")" + std::string(target.begin(), target.end()) + "\"}");
   DownloadTls::SetCaFileForTesting("Z:" + server.Server().Folder().UnixPath() + "/server-ca.pem");
   for (int type : {1, 3}) {
     SCOPED_TRACE(type);

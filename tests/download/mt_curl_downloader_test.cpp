@@ -195,7 +195,7 @@ TEST_F(MTCurlDownloaderTest, DigestOutcomes) {
     EXPECT_EQ(Download(), c.expected);
     Sleep(600);  // no further run follows
     EXPECT_EQ(m_Recorder->Reports().size(), c.expected.size());
-    const size_t mismatchRuns = c.expected.back().code == DL_CODE_FAIL ? 1 : 0;
+    const size_t mismatchRuns = std::string(c.digest) == "wrong" ? 1 : 0;
     EXPECT_EQ(LogCapture::Count(retried) - retriedBefore, mismatchRuns);
     EXPECT_EQ(LogCapture::Count(failed) - failedBefore, mismatchRuns);
     EXPECT_EQ(FileRanges(info), std::vector<std::string>(c.fileGets, "bytes=0-299999"));
