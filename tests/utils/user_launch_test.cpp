@@ -2,6 +2,7 @@
 #include "utils/user_launch.h"
 
 #include <windows.h>
+#include <objbase.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
