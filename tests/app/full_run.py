@@ -220,9 +220,9 @@ def reinstall_run(bench):
         outcome = support.wait_for_log(log_path, OUTCOMES, 90)
         check(outcome == "INSTALL_SUCCESS", what + ": the installation succeeds (got %s)" % outcome)
         command = open(recorded_command, encoding="utf-8").read().strip() if os.path.exists(recorded_command) else ""
-        # The copy this run made, in a folder of its own inside the installer's
+        # The copy this run made, in the run's working folder in the system's
         # temporary folder, quoted because that path may hold spaces.
-        pattern = (r'^"[^"]*\\~VolenTemp\.92482B06FB471E17\\Removal\.[0-9A-Fa-f]{32}'
+        pattern = (r'^"C:\\windows\\Temp\\TovrelRezuvOvozuzave\.Setup(\.[0-9A-Fa-f]{32})?'
                    r'\\TovrelRezuvOvozuzave_un_asa\.exe" /S -adminact=(true|false) '
                    r"-authorizationact=(true|false) -console=show _\?=" + re.escape(folder) + "$")
         check(re.match(pattern, command) is not None, what + ": the old uninstaller ran as %r" % command)
