@@ -33,7 +33,7 @@ constexpr wchar_t kNamedMutexPrefix[] = L"D1A547DB89C0BC61_";
 constexpr wchar_t kSingleInstanceName[] = L"Installer_" PRODUCT_NAME_TEXT;
 
 // Files named after the product: the copy of the previous version's
-// uninstaller (its file name, and the same appended to the temporary folder)
+// uninstaller (its file name, and the same appended to the working folder)
 // and the tracking layer's folder under the common application data folder.
 constexpr wchar_t kUninstallerCopyExe[] = L"" PRODUCT_COMPACT_NAME_TEXT "_un_asa.exe";
 constexpr wchar_t kUninstallerCopyName[] = L"\\" PRODUCT_COMPACT_NAME_TEXT "_un_asa.exe";
