@@ -15,27 +15,14 @@
 
 #include <delayimp.h>
 
-#include <string>
-
+#include "app/dll_search_path.h"
 #include "base/debug_log.h"
 
 namespace {
 
-// "<system folder>\<name>"; empty when the system folder cannot be had.
-std::wstring SystemLibraryPath(const char* name) {
-  wchar_t folder[MAX_PATH] = {};
-  const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return {};
-  std::wstring path(folder, length);
-  path += L'\\';
-  for (const char* c = name; *c; ++c) path += static_cast<wchar_t>(static_cast<unsigned char>(*c));
-  return path;
-}
-
 FARPROC WINAPI OnDelayLoadNotify(unsigned notification, PDelayLoadInfo info) {
   if (notification != dliNotePreLoadLibrary || !info || !info->szDll) return nullptr;
-  const std::wstring path = SystemLibraryPath(info->szDll);
-  HMODULE module = path.empty() ? nullptr : ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE module = LoadSystemLibrary(info->szDll);
   if (!module) {
     const DWORD error = ::GetLastError();
     LOG_LINE(L"DelayLoad", L"system library %S is not in the system folder (error %lu)\r\n", info->szDll, error);

@@ -24,3 +24,17 @@ void HardenDllSearchPath() {
     ::LoadLibraryW(path.c_str());
   }
 }
+
+HMODULE LoadSystemLibrary(const char* name) {
+  wchar_t systemFolder[MAX_PATH] = {};
+  const UINT length = ::GetSystemDirectoryW(systemFolder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH || !name || !*name) {
+    ::SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::wstring path(systemFolder, length);
+  path += L'\\';
+  for (const char* c = name; *c; ++c) path += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+  // The library's own imports are looked up beside it, in the system folder.
+  return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 // Keeps libraries that an attacker drops beside the installer (a downloads
 // folder) from being loaded in place of system ones: system folder first,
 // current folder out of the search order, and the commonly hijacked system
@@ -17,3 +19,10 @@ constexpr const wchar_t* kPreloadedSystemLibraries[] = {
 }  // namespace Startup
 
 void HardenDllSearchPath();
+
+// Loads "<system folder>\<name>" by that full path, never through a search;
+// null (with the last error set) when it is not there. The delay-load hook
+// binds every delay-loaded library through it (delay_load_hooks.cpp), so a
+// library of the same name beside the installer is never taken, even on a
+// system without SetDefaultDllDirectories. Any thread.
+HMODULE LoadSystemLibrary(const char* name);

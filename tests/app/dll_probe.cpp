@@ -1,6 +1,7 @@
 // Test-only program: loads a library by name (argument 2), the way a system
 // component would later in the run, either after HardenDllSearchPath
-// ("harden") or without it ("plain"). Prints the path of the module loaded.
+// ("harden") or without it ("plain"), or as the delay-load hook binds one
+// ("delay": LoadSystemLibrary). Prints the path of the module loaded.
 #include <windows.h>
 
 #include <string>
@@ -10,7 +11,10 @@
 
 int wmain(int argc, wchar_t** argv) {
   if (argc >= 2 && std::wstring(argv[1]) == L"harden") HardenDllSearchPath();
-  const HMODULE module = ::LoadLibraryW(argc >= 3 ? argv[2] : L"version.dll");
+  const std::wstring name = argc >= 3 ? argv[2] : L"version.dll";
+  const HMODULE module = argc >= 2 && std::wstring(argv[1]) == L"delay"
+                             ? LoadSystemLibrary(Utils::WideToMultiByte(name, CP_ACP).c_str())
+                             : ::LoadLibraryW(name.c_str());
   wchar_t path[MAX_PATH] = {};
   if (module) ::GetModuleFileNameW(module, path, MAX_PATH);
   const std::string text = Utils::WideToMultiByte(path, CP_UTF8);

@@ -317,6 +317,34 @@ TEST(Startup, HardenDllSearchPath_LaterLoadsByNameFindTheSystemLibrary) {
   }
 }
 
+// The delay-loaded libraries are bound by their full path in the system
+// folder: the planted copy beside the program is taken by a load by name
+// (without the hardening, as on a system without safe search), never by the
+// binding.
+TEST(Startup, DelayLoadBinding_TakesTheSystemFolderNeverTheProgramsOwn) {
+  const std::vector<std::wstring> libraries = {L"winmm.dll", L"wtsapi32.dll", L"wintrust.dll"};
+  NativeFirstOverrides nativeFirst({L"tovrel_dll_probe.exe"}, libraries);
+  wchar_t systemFolder[MAX_PATH] = {};
+  ::GetSystemDirectoryW(systemFolder, MAX_PATH);
+  for (const auto& library : libraries) {
+    const std::string name = Utils::WideToMultiByte(library, CP_UTF8);
+    ScratchDir scratch;
+    CopyInto(scratch, TOVREL_MARKER_DLL, library);
+    const std::wstring mark = scratch.WindowsPath() + L"\\" + library + L".loaded";
+    const std::wstring probe = CopyInto(scratch, TOVREL_DLL_PROBE, L"tovrel_dll_probe.exe");
+    DWORD exitCode = 1;
+    std::string loaded = RunAndRead(L"\"" + probe + L"\" plain " + library, exitCode);
+    EXPECT_TRUE(FileExists(mark)) << name << " not picked up by name: " << loaded;
+    ::DeleteFileW(mark.c_str());
+
+    loaded = RunAndRead(L"\"" + probe + L"\" delay " + library, exitCode);
+    EXPECT_EQ(exitCode, 0u) << name;
+    EXPECT_FALSE(FileExists(mark)) << name << ": " << loaded;
+    EXPECT_EQ(_stricmp(loaded.c_str(), (Utils::WideToMultiByte(systemFolder, CP_UTF8) + "\\" + name).c_str()), 0)
+        << loaded;
+  }
+}
+
 TEST(Startup, InstallerDoesNotLoadSystemNamedLibrariesBesideIt) {
   // Every preloaded name except two that the loader resolves before any
   // installer code runs: ws2_32.dll is imported by the executable (a known
