@@ -9,8 +9,14 @@
 
 #include "base/debug_log.h"
 #include "base/scoped_com.h"
+#include "base/text_convert.h"
+#include "download/curl_handles.h"
+#include "download/curl_request.h"
+#include "download/digest_report.h"
 #include "download/download_codes.h"
+#include "download/package_digest.h"
 #include "download/package_url.h"
+#include "download/redirect_policy.h"
 #include "download/request_limits.h"
 #include "utils/url_encode.h"
 
@@ -66,7 +72,13 @@ HRESULT CWinDownloader::CBindCallback::OnStartBinding(DWORD, IBinding* binding) 
 HRESULT CWinDownloader::CBindCallback::GetPriority(LONG*) { return E_NOTIMPL; }
 HRESULT CWinDownloader::CBindCallback::OnLowResource(DWORD) { return E_NOTIMPL; }
 
-void CWinDownloader::CBindCallback::BeginTransfer() {
+void CWinDownloader::CBindCallback::BeginTransfer(const std::wstring& url) {
+  {
+    std::lock_guard<std::mutex> hold(m_UrlLock);
+    m_CurrentUrl = url;
+    m_Redirects = 0;
+  }
+  m_RedirectRefused = false;
   m_DataEnded = false;
   m_EndProgress = 0;
   m_EndMaximum = 0;
@@ -82,9 +94,28 @@ void CWinDownloader::CBindCallback::Touch() { m_LastNotification = GetTickCount6
 
 uint64_t CWinDownloader::CBindCallback::QuietForMs() const { return GetTickCount64() - m_LastNotification; }
 
-HRESULT CWinDownloader::CBindCallback::OnProgress(ULONG progress, ULONG progressMax, ULONG statusCode, LPCWSTR) {
+std::wstring CWinDownloader::CBindCallback::FinalUrl() const {
+  std::lock_guard<std::mutex> hold(m_UrlLock);
+  return m_CurrentUrl;
+}
+
+HRESULT CWinDownloader::CBindCallback::OnProgress(ULONG progress, ULONG progressMax, ULONG statusCode,
+                                                  LPCWSTR statusText) {
   if (m_Abort) return E_ABORT;
   Touch();
+  if (statusCode == BINDSTATUS_REDIRECTING && statusText) {
+    std::lock_guard<std::mutex> hold(m_UrlLock);
+    const RedirectPolicy::Verdict verdict = RedirectPolicy::JudgeRedirect(
+        Utils::WideToMultiByte(m_CurrentUrl, CP_UTF8), Utils::WideToMultiByte(statusText, CP_UTF8), ++m_Redirects);
+    if (verdict != RedirectPolicy::Verdict::Follow) {
+      LOG_LINE(L"CWinDownloader::OnProgress", L"redirect %d refused: %s -> %s\r\n", m_Redirects, m_CurrentUrl.c_str(),
+               statusText);
+      m_RedirectRefused = true;
+      m_Abort = true;
+      return E_ABORT;
+    }
+    m_CurrentUrl = statusText;
+  }
   if (statusCode == BINDSTATUS_ENDDOWNLOADDATA) {
     m_DataEnded = true;
     m_EndProgress = progress;
@@ -182,7 +213,7 @@ HRESULT CWinDownloader::RunAttempt(const std::wstring& url, bool* stalled) {
   attempt->url = url;
   attempt->path = m_FilePath + L".attempt" + std::to_wstring(++m_AttemptCount);
   attempt->bind.SetCallback(m_Callback);
-  attempt->bind.BeginTransfer();
+  attempt->bind.BeginTransfer(url);
   {
     std::lock_guard<std::mutex> hold(m_AttemptLock);
     m_Attempt = attempt;
@@ -220,6 +251,12 @@ HRESULT CWinDownloader::RunAttempt(const std::wstring& url, bool* stalled) {
   }
   if (result != S_OK) return result;
 
+  // A refused redirect ends the attempt, whatever the service made of the
+  // abort (it notices one only when data arrives).
+  if (attempt->bind.RedirectRefused()) {
+    ::DeleteFileW(attempt->path.c_str());
+    return INET_E_REDIRECT_FAILED;
+  }
   result = attempt->result;
   if (result != S_OK) return result;
   // A package cut short, an error page or an empty file is no package,
@@ -234,7 +271,29 @@ HRESULT CWinDownloader::RunAttempt(const std::wstring& url, bool* stalled) {
     ::DeleteFileW(attempt->path.c_str());
     return HRESULT_FROM_WIN32(error);
   }
+  m_FinalUrl = attempt->bind.FinalUrl();
   return S_OK;
+}
+
+std::string CWinDownloader::ExpectedDigestUrl() {
+  // Where the service's redirects led, when it told (Windows does, Wine's
+  // service does not); otherwise the probe the libcurl downloaders make,
+  // which judges every hop by the same rules: the digest then comes from a
+  // chain that kept to them, and the file must match it.
+  // A file URL has no redirects.
+  const std::wstring prepared = PrepareUrl(m_Url);
+  if (IsFileUrl(m_Url) || m_FinalUrl != prepared) return Utils::WideToMultiByte(m_FinalUrl, CP_UTF8);
+  UniqueCurl handle(curl_easy_init());
+  if (!handle) return {};
+  // The URL as the service was given it, percent-encoded.
+  const PackageProbe probe =
+      ProbePackage(handle.get(), Utils::WideToMultiByte(prepared, CP_UTF8), true, &m_Workers.StopFlag());
+  if (probe.result != CURLE_OK) {
+    LOG_LINE(L"CWinDownloader::ExpectedDigestUrl", L"probe error:%d:%s\r\n", probe.result,
+             CurlErrorText(probe.result).c_str());
+    return {};
+  }
+  return probe.finalUrl;
 }
 
 void CWinDownloader::downloadThreadFun() {
@@ -253,6 +312,18 @@ void CWinDownloader::downloadThreadFun() {
     bool stalled = false;
     result = RunAttempt(url, &stalled);
     if (result == S_OK) {
+      // The package runs elevated: like the libcurl downloaders, only a file
+      // that matches the digest its final URL names is a package.
+      const Utils::DigestVerdict verdict =
+          Utils::CheckPackageDigest(Utils::GetMd5FromUrl(ExpectedDigestUrl()), m_FilePath);
+      const auto report = [this](int32_t code, double value, const wchar_t* text) { Report(code, value, text); };
+      if (ReportDigestVerdict(verdict, {DownloadText::kWinDigestMismatch, DownloadText::kWinDigestMissing}, report) !=
+          DigestAction::Accept) {
+        DeleteFileW(m_FilePath.c_str());
+        m_RunEnded = true;
+        Report(DL_CODE_FAIL, 0.0, DownloadText::kUrlDownloadToFile);
+        return;
+      }
       m_RunEnded = true;
       Report(DL_CODE_SUCCESS, 0.0, DownloadText::kUrlDownloadToFile);
       return;

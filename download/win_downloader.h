@@ -43,8 +43,12 @@ class CWinDownloader : public CDownloader {
     // returned, no progress is passed on any more.
     void Abort();
     bool Aborted() const { return m_Abort; }
-    // Before each transfer: forgets what the last one announced.
-    void BeginTransfer();
+    // Before each transfer of `url`: forgets what the last one announced.
+    void BeginTransfer(const std::wstring& url);
+    // Where the service's redirects led (redirect_policy.h judges each one;
+    // a refused hop aborts the transfer), and whether one was refused.
+    std::wstring FinalUrl() const;
+    bool RedirectRefused() const { return m_RedirectRefused; }
     // The service announced the end of the data with fewer bytes than the
     // length it knew: the connection broke, yet the service may still
     // answer S_OK.
@@ -91,6 +95,10 @@ class CWinDownloader : public CDownloader {
     ULONG m_EndProgress = 0;
     ULONG m_EndMaximum = 0;
     std::atomic<unsigned long> m_HttpStatus{0};
+    mutable std::mutex m_UrlLock;
+    std::wstring m_CurrentUrl;  // the transfer's URL after the redirects so far
+    int m_Redirects = 0;
+    std::atomic<bool> m_RedirectRefused{false};
     std::atomic<uint64_t> m_LastNotification{0};
   };
 
@@ -124,6 +132,9 @@ class CWinDownloader : public CDownloader {
   // file of a later attempt or run.
   HRESULT RunAttempt(const std::wstring& url, bool* stalled);
   void Report(int32_t code, double value, const wchar_t* text);
+  // The final URL whose digest the downloaded package must match (UTF-8);
+  // empty when it cannot be had. Worker thread.
+  std::string ExpectedDigestUrl();
 
   std::mutex m_AttemptLock;
   std::shared_ptr<Attempt> m_Attempt;  // the running one; any thread may abort it
@@ -132,5 +143,6 @@ class CWinDownloader : public CDownloader {
   DownloadCallback m_Callback;
   std::wstring m_FilePath;
   std::wstring m_Url;
+  std::wstring m_FinalUrl;  // where the last successful attempt's redirects led; worker thread only
   DownloadWorkers m_Workers;
 };

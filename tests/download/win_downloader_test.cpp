@@ -99,13 +99,52 @@ TEST_F(CWinDownloaderTest, HttpUrlReachesTheServerEncoded) {
 TEST_F(CWinDownloaderTest, FileUrlReachesTheServiceUnchanged) {
   ScratchDir source;
   const std::string bytes(200000, 'x');
-  std::ofstream(source.File("a b.exe").c_str(), std::ios::binary) << bytes;
-  const std::wstring url = L"file:///Z:" + DownloadServer::Widen(source.UnixPath()) + L"/a b.exe";
+  std::ofstream(source.File("package").c_str(), std::ios::binary) << bytes;
+  // The file's folder is named by its digest, as on the download server.
+  const std::string md5 = Utils::GetFileMd5(source.File("package"));
+  ASSERT_TRUE(CreateDirectoryW(source.File(md5).c_str(), nullptr));
+  ASSERT_TRUE(MoveFileW(source.File("package").c_str(), source.File(md5 + "/a b.exe").c_str()));
+  const std::wstring url = L"file:///Z:" + DownloadServer::Widen(source.UnixPath() + "/" + md5) + L"/a b.exe";
   CWinDownloader downloader(m_Recorder.Callback(), url, Destination());
   downloader.Start();
   ASSERT_TRUE(m_Recorder.WaitForEnd());
   EXPECT_EQ(m_Recorder.Reports(), (std::vector<Report>{kStart, kSuccess}));
-  EXPECT_EQ(Utils::GetFileMd5(Destination()), Utils::GetFileMd5(source.File("a b.exe")));
+  EXPECT_EQ(Utils::GetFileMd5(Destination()), md5);
+}
+
+// The system downloader holds the package to the same checks as the
+// libcurl ones: the digest its final URL names, and no redirect from https
+// to http (Wine's service reports each redirect, as Windows' does).
+TEST_F(CWinDownloaderTest, PackageWithoutDigestOrFromADowngradedRedirectFails) {
+  DownloadServer plain;
+  plain.Configure(R"({"size": 300000})");
+  const std::wstring plainUrl = plain.PackageUrl();
+  DownloadServer secure({"--tls"});
+  secure.Configure(R"({"size": 300000, "location": ")" + std::string(plainUrl.begin(), plainUrl.end()) + "\"}");
+  DownloadServer undigested;
+  undigested.Configure(R"({"size": 300000, "digest": "none"})");
+  const struct {
+    const char* name;
+    std::wstring url;
+    std::wstring reason;
+  } rows[] = {
+      {"no digest in the final URL", undigested.PackageUrl(), DownloadText::kWinDigestMissing},
+      {"https to http", secure.PackageUrl(), L""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    DownloadRecorder recorder;
+    CWinDownloader downloader(recorder.Callback(), row.url, Destination());
+    downloader.Start();
+    ASSERT_TRUE(recorder.WaitForEnd());
+    const auto reports = recorder.Reports();
+    EXPECT_EQ(reports.back().code, DL_CODE_FAIL);
+    if (!row.reason.empty()) {
+      EXPECT_EQ(reports[reports.size() - 2], (Report{DL_CODE_REASON, 0.0, row.reason}));
+    }
+    EXPECT_EQ(GetFileAttributesW(Destination().c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  EXPECT_EQ(plain.Log().size(), 0u) << "nothing was asked of the http server";
 }
 
 TEST_F(CWinDownloaderTest, ServerThatIsDownGetsThreeAttemptsASecondApart) {
