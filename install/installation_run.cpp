@@ -1,6 +1,5 @@
 #include "install/installation_run.h"
 
-
 #include <utility>
 
 #include "base/debug_log.h"
