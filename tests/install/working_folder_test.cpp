@@ -166,7 +166,12 @@ TEST_F(WorkingFolderTest, HeldStart_ProgramFromASwappedFolderNeverRuns) {
     }
     ReportRecorder recorder;
     {
-      CInstaller installer(recorder.Callback(), L"\"" + package + L"\"", scratch.File("App"), false, false, true);
+      InstallationOptions options;
+      options.InstallFolder = scratch.File("App");
+      options.DesktopShortcut = false;
+      options.QuickLaunchShortcut = false;
+      options.AdminAccount = true;
+      CInstaller installer(recorder.Callback(), L"\"" + package + L"\"", options);
       installer.SetHeldPackage(std::move(held));
       installer.Start();
     }
