@@ -12,7 +12,7 @@
 #
 # TOVREL_DELAY_LOADED_LIBRARIES is also what the release check keeps out of
 # the executable's static imports.
-set(TOVREL_DELAY_LOADED_LIBRARIES wintrust crypt32 bcrypt winhttp urlmon netapi32 wtsapi32 winmm oleaut32)
+set(TOVREL_DELAY_LOADED_LIBRARIES wintrust crypt32 bcrypt winhttp urlmon netapi32 wtsapi32 winmm oleacc oleaut32)
 
 foreach(_tool NM DLLTOOL OBJCOPY AR)
   if(NOT CMAKE_${_tool})

@@ -42,6 +42,18 @@ void CMessageBoxWnd::InitWindow() {
   m_CaptionLbl = FindControl(kCaptionLabel);
   if (m_Text && m_TextLbl) m_TextLbl->SetText(*m_Text);
   if (m_Caption && m_CaptionLbl) m_CaptionLbl->SetText(*m_Caption);
+  // A screen reader names the dialog by its caption, as it would a system one.
+  if (m_CaptionLbl) Host().SetAccessibleWindowName(m_CaptionLbl->GetAccessibleName());
+}
+
+LRESULT CMessageBoxWnd::MessageFilter(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+  if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+    m_Result = kCancel;
+    Close(1);
+    handled = true;
+    return 0;
+  }
+  return CSkinFrame::MessageFilter(message, wParam, lParam, handled);
 }
 
 void CMessageBoxWnd::Notify(SkinUI::Notification& notification) {

@@ -30,6 +30,9 @@ class CMessageBoxWnd : public SkinUI::CSkinFrame {
                  std::optional<std::wstring> caption);
 
   void InitWindow() override;
+  // Escape ends the dialog as "cancelBtn" (or a close without a click)
+  // would, as on a standard message box.
+  LRESULT MessageFilter(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:

@@ -1,5 +1,7 @@
 #include "uiframework/button.h"
 
+#include <oleacc.h>
+
 #include "uiframework/attribute_parse.h"
 #include "uiframework/control_host.h"
 #include "uiframework/gdi_handles.h"
@@ -63,6 +65,20 @@ bool CButtonUI::Activate() {
   if (!m_Enabled || !m_Host) return false;
   m_Host->SendNotify(this, kNotifyClick);
   return true;
+}
+
+long CButtonUI::GetAccessibleRole() const {
+  return m_AccRole != 0 ? CControlUI::GetAccessibleRole() : ROLE_SYSTEM_PUSHBUTTON;
+}
+
+long CButtonUI::GetAccessibleState() const {
+  long state = CControlUI::GetAccessibleState();
+  if (GetAccessibleRole() == ROLE_SYSTEM_LINK) state |= STATE_SYSTEM_LINKED;
+  return state;
+}
+
+std::wstring CButtonUI::GetAccessibleAction() const {
+  return GetAccessibleRole() == ROLE_SYSTEM_LINK ? kAccActionJump : kAccActionPress;
 }
 
 DWORD CButtonUI::CurrentTextColor() const {

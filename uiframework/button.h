@@ -23,6 +23,9 @@ class CButtonUI : public CLabelUI {
   bool IsFocusable() const override { return true; }
   // Raises "click" (enabled buttons only).
   bool Activate() override;
+  long GetAccessibleRole() const override;
+  long GetAccessibleState() const override;
+  std::wstring GetAccessibleAction() const override;
   void PaintBkColor(HDC dc) override;
   void PaintStatusImage(HDC dc) override;
   void PaintBorder(HDC dc) override;

@@ -1,5 +1,7 @@
 #include "uiframework/check_box.h"
 
+#include <oleacc.h>
+
 #include "uiframework/attribute_parse.h"
 #include "uiframework/control_host.h"
 #include "uiframework/skin_constants.h"
@@ -31,6 +33,7 @@ void CCheckBoxUI::SetCheck(bool selected, bool notify) {
   if (selected == m_Selected) return;
   m_Selected = selected;
   Invalidate();
+  if (m_Host) m_Host->AccessibleChanged(this, EVENT_OBJECT_STATECHANGE);
   if (notify && m_Host) m_Host->SendNotify(this, kNotifySelectChanged);
 }
 
@@ -38,6 +41,22 @@ bool CCheckBoxUI::Activate() {
   if (!m_Enabled || !m_Host) return false;
   SetCheck(!m_Selected, true);
   return CButtonUI::Activate();
+}
+
+long CCheckBoxUI::GetAccessibleRole() const {
+  return m_AccRole != 0 ? CControlUI::GetAccessibleRole() : ROLE_SYSTEM_CHECKBUTTON;
+}
+
+long CCheckBoxUI::GetAccessibleState() const {
+  long state = CButtonUI::GetAccessibleState();
+  // A check box drawn as a link keeps a selection of its own that means nothing to the user.
+  if (m_Selected && GetAccessibleRole() == ROLE_SYSTEM_CHECKBUTTON) state |= STATE_SYSTEM_CHECKED;
+  return state;
+}
+
+std::wstring CCheckBoxUI::GetAccessibleAction() const {
+  if (GetAccessibleRole() != ROLE_SYSTEM_CHECKBUTTON) return CButtonUI::GetAccessibleAction();
+  return m_Selected ? kAccActionUncheck : kAccActionCheck;
 }
 
 DWORD CCheckBoxUI::CurrentTextColor() const {

@@ -12,6 +12,9 @@ class CCheckBoxUI : public CButtonUI {
   void* GetInterface(const std::wstring& name) override;
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
   bool Activate() override;
+  long GetAccessibleRole() const override;
+  long GetAccessibleState() const override;
+  std::wstring GetAccessibleAction() const override;
   void PaintStatusImage(HDC dc) override;
 
   bool IsSelected() const { return m_Selected; }

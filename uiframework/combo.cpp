@@ -1,5 +1,7 @@
 #include "uiframework/combo.h"
 
+#include <oleacc.h>
+
 #include "uiframework/attribute_parse.h"
 #include "uiframework/control_host.h"
 #include "uiframework/language_table.h"
@@ -96,6 +98,10 @@ void CComboUI::PaintText(HDC dc) {
   if (text.empty()) return;
   const RECT rect = InsetPos(m_TextPadding);
   DrawTextIn(dc, rect, CLanguageTable::Instance().Apply(text), CurrentTextColor());
+}
+
+long CComboUI::GetAccessibleRole() const {
+  return m_AccRole != 0 ? CControlUI::GetAccessibleRole() : ROLE_SYSTEM_COMBOBOX;
 }
 
 }  // namespace SkinUI

@@ -18,6 +18,10 @@ class CComboUI : public CLabelUI {
   std::wstring GetText() const override;
   bool IsFocusable() const override { return true; }
   void SyncNative() override;
+  // A screen reader gets the native child's own object (CControlHost
+  // names it); these describe it where that object cannot be had.
+  long GetAccessibleRole() const override;
+  std::wstring GetAccessibleValue() const override { return GetText(); }
   HWND GetNativeWindow() const override { return m_Combo.Get(); }
   void OnNativeCommand(UINT code) override;
   void PaintText(HDC dc) override;

@@ -1,5 +1,7 @@
 #include "uiframework/container.h"
 
+#include <oleacc.h>
+
 #include <algorithm>
 
 #include "uiframework/attribute_parse.h"
@@ -178,6 +180,12 @@ int CContainerUI::GetItemIndex(const CControlUI* child) const {
 }
 
 bool CContainerUI::IsChildShown(const CControlUI*) const { return true; }
+
+long CContainerUI::GetAccessibleRole() const {
+  // A named container groups what it holds, unless the layout says otherwise.
+  const long role = CControlUI::GetAccessibleRole();
+  return (role == ROLE_SYSTEM_GRAPHIC && m_AccRole == 0) ? ROLE_SYSTEM_GROUPING : role;
+}
 
 std::wstring CVerticalLayoutUI::GetClass() const { return L"VerticalLayout"; }
 

@@ -26,6 +26,7 @@ class CContainerUI : public CControlUI {
   CControlUI* FindControlAt(POINT point) override;
   void ForEach(const std::function<void(CControlUI&)>& visit) override;
   void Paint(HDC dc, const RECT& clip) override;
+  long GetAccessibleRole() const override;
 
   // Takes ownership.
   void Add(std::unique_ptr<CControlUI> child);

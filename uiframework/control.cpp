@@ -1,5 +1,7 @@
 #include "uiframework/control.h"
 
+#include <oleacc.h>
+
 #include <algorithm>
 
 #include "uiframework/attribute_parse.h"
@@ -8,6 +10,7 @@
 #include "uiframework/dpi_scale.h"
 #include "uiframework/gdi_handles.h"
 #include "uiframework/image_draw.h"
+#include "uiframework/language_table.h"
 
 namespace SkinUI {
 
@@ -122,7 +125,49 @@ void CControlUI::SetAttribute(const std::wstring& name, const std::wstring& valu
     if (ParseInt(value, number) && number >= 0) m_BorderSize = number;
   } else if (EqualsNoCase(name, L"borderround")) {
     if (ParseSize(value, size)) m_BorderRound = size;
+  } else if (EqualsNoCase(name, L"accname")) {
+    m_AccName = value;
+  } else if (EqualsNoCase(name, L"accrole")) {
+    m_AccRole = AccessibleRoleFromName(value);
+  } else if (EqualsNoCase(name, L"accalert")) {
+    m_AccAlert = ParseBool(value, m_AccAlert);
+  } else if (EqualsNoCase(name, L"defaultfocus")) {
+    m_DefaultFocus = ParseBool(value, m_DefaultFocus);
   }
+}
+
+long AccessibleRoleFromName(const std::wstring& name) {
+  static const struct {
+    const wchar_t* Name;
+    long Role;
+  } kRoles[] = {
+      {L"button", ROLE_SYSTEM_PUSHBUTTON}, {L"checkbox", ROLE_SYSTEM_CHECKBUTTON}, {L"link", ROLE_SYSTEM_LINK},
+      {L"text", ROLE_SYSTEM_STATICTEXT},   {L"graphic", ROLE_SYSTEM_GRAPHIC},      {L"grouping", ROLE_SYSTEM_GROUPING},
+      {L"progressbar", ROLE_SYSTEM_PROGRESSBAR}, {L"none", -1},
+  };
+  for (const auto& entry : kRoles)
+    if (EqualsNoCase(name, entry.Name)) return entry.Role;
+  return 0;
+}
+
+long CControlUI::GetAccessibleRole() const {
+  if (m_AccRole != 0) return m_AccRole < 0 ? 0 : m_AccRole;
+  // A plain control is a picture or a gap; only a named one means something.
+  return m_AccName.empty() ? 0 : ROLE_SYSTEM_GRAPHIC;
+}
+
+std::wstring CControlUI::GetAccessibleName() const {
+  return CLanguageTable::Instance().Apply(m_AccName.empty() ? GetText() : m_AccName);
+}
+
+long CControlUI::GetAccessibleState() const {
+  long state = 0;
+  if (!m_Enabled) state |= STATE_SYSTEM_UNAVAILABLE;
+  if (IsFocusable() && m_Enabled) state |= STATE_SYSTEM_FOCUSABLE;
+  if (m_Hot) state |= STATE_SYSTEM_HOTTRACKED;
+  if (m_Pushed) state |= STATE_SYSTEM_PRESSED;
+  if (!IsVisibleInTree()) state |= STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN;
+  return state;
 }
 
 void CControlUI::SetLayoutPos(const RECT& rect) {
@@ -182,6 +227,7 @@ void CControlUI::SetText(const std::wstring& text) {
   if (text == m_Text) return;
   m_Text = text;
   Invalidate();
+  if (m_Host) m_Host->AccessibleChanged(this, EVENT_OBJECT_NAMECHANGE);
 }
 
 void CControlUI::SetVisible(bool visible) {
@@ -204,6 +250,7 @@ void CControlUI::SetEnabled(bool enabled) {
     if (m_Host) m_Host->ControlHidden(this);
   }
   Invalidate();
+  if (m_Host) m_Host->AccessibleChanged(this, EVENT_OBJECT_STATECHANGE);
 }
 
 bool CControlUI::IsFocused() const { return m_Focused; }

@@ -115,6 +115,25 @@ class CControlUI {
   virtual void OnNativeCommand(UINT) {}
   virtual HBRUSH OnNativeColor(HDC) { return nullptr; }
 
+  // Accessibility: what a screen reader is told about this control. A role
+  // of 0 keeps the control out of the window's accessible tree. The name is
+  // the layout's "accname" when it gives one (for controls that show only a
+  // picture), else the text; both pass through the language table.
+  virtual long GetAccessibleRole() const;
+  virtual std::wstring GetAccessibleName() const;
+  // The states the control knows itself (unavailable, checked, pressed...);
+  // the host adds focus and visibility.
+  virtual long GetAccessibleState() const;
+  virtual std::wstring GetAccessibleValue() const { return std::wstring(); }
+  // The name of what Activate does; empty when it does nothing.
+  virtual std::wstring GetAccessibleAction() const { return std::wstring(); }
+  const std::wstring& GetAccName() const { return m_AccName; }
+  // "accalert": showing this control is announced (EVENT_SYSTEM_ALERT).
+  bool IsAccessibleAlert() const { return m_AccAlert; }
+  // "defaultfocus": takes the focus when its window or page appears and
+  // nothing else holds it.
+  bool IsDefaultFocus() const { return m_DefaultFocus; }
+
   void Invalidate();
   // Asks the host for a new layout pass (size or visibility changed).
   void NeedUpdate();
@@ -164,7 +183,16 @@ class CControlUI {
   SIZE m_BorderRound{};
   std::wstring m_BkImageText;
   ImageSpec m_BkImage;
+  std::wstring m_AccName;
+  long m_AccRole = 0;  // from "accrole"; 0: the class's own, -1: none
+  bool m_AccAlert = false;
+  bool m_DefaultFocus = false;
 };
+
+// The accessible role named by an "accrole" value ("button", "checkbox",
+// "link", "text", "graphic", "grouping", "progressbar", "none" as -1); 0
+// for anything else.
+long AccessibleRoleFromName(const std::wstring& name);
 
 // Fills rect with an ARGB colour (alpha 0 draws nothing), rounded when round
 // is not zero.

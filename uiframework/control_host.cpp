@@ -1,11 +1,15 @@
 #include "uiframework/control_host.h"
 
+#include <oleacc.h>
 #include <windowsx.h>
 
 #include <algorithm>
 
+#include "uiframework/accessible_object.h"
+#include "uiframework/attribute_parse.h"
 #include "uiframework/container.h"
 #include "uiframework/dpi_scale.h"
+#include "uiframework/language_table.h"
 #include "uiframework/skin_constants.h"
 
 namespace SkinUI {
@@ -33,6 +37,15 @@ CControlHost::~CControlHost() {
   // the host still exists.
   m_Root.reset();
   Detach();
+  ReleaseAccessible();
+}
+
+void CControlHost::ReleaseAccessible() {
+  // A screen reader may hold the object longer than the window lives.
+  if (!m_Accessible) return;
+  m_Accessible->Disconnect();
+  m_Accessible->Release();
+  m_Accessible = nullptr;
 }
 
 void CControlHost::Attach(HWND hwnd) {
@@ -59,6 +72,8 @@ void CControlHost::Detach() {
   for (const TimerEntry& entry : m_Timers) ::KillTimer(hwnd, entry.NativeId);
   m_Timers.clear();
   m_TrackingMouse = false;
+  if (hwnd) ::KillTimer(hwnd, kAccessibleTimer);
+  ReleaseAccessible();
 }
 
 void CControlHost::SetDocument(LayoutDocument document) {
@@ -68,9 +83,16 @@ void CControlHost::SetDocument(LayoutDocument document) {
   m_Fonts.SetDpi(m_Dpi);
   for (const FontDefinition& font : document.Fonts) m_Fonts.Add(font.Id, font.Style, font.IsDefault);
   m_Root = std::move(document.Root);
+  m_AccControls.clear();
+  m_AccShown.clear();
+  m_AccAnnounced = false;
   if (!m_Root) return;
   m_Root->SetHost(this, nullptr);
   m_Root->ForEach([](CControlUI& control) { control.DoInit(); });
+  m_Root->ForEach([this](CControlUI& control) {
+    if (control.GetAccessibleRole() != 0) m_AccControls.push_back(&control);
+  });
+  m_AccShown.assign(m_AccControls.size(), false);
   NeedUpdate();
 }
 
@@ -122,6 +144,7 @@ void CControlHost::Layout(const RECT& rect) {
   m_Root->SetPos(rect);
   m_Root->ForEach([](CControlUI& control) { control.SyncNative(); });
   InvalidateAll();
+  AnnounceVisibility();
 }
 
 void CControlHost::UpdateLayout() {
@@ -266,7 +289,8 @@ bool CControlHost::HasTimer(const CControlUI* control, UINT id) const {
 
 void CControlHost::SetFocus(CControlUI* control) {
   if (control && (!control->IsFocusable() || !control->IsEnabled() || !control->IsVisibleInTree())) return;
-  if (control != m_Focus) {
+  const bool changed = control != m_Focus;
+  if (changed) {
     CControlUI* previous = m_Focus;
     m_Focus = control;
     if (previous) {
@@ -282,7 +306,123 @@ void CControlHost::SetFocus(CControlUI* control) {
   }
   if (!m_Hwnd) return;
   HWND target = (control && control->GetNativeWindow()) ? control->GetNativeWindow() : m_Hwnd;
-  if (::GetFocus() != target) ::SetFocus(target);
+  if (::GetFocus() != target) {
+    // WM_SETFOCUS (or the native child's own event) tells screen readers.
+    ::SetFocus(target);
+  } else if (changed && control && !control->GetNativeWindow()) {
+    RaiseFocusEvent(control);
+  }
+}
+
+bool CControlHost::HasKeyboardFocus() const {
+  HWND focus = ::GetFocus();
+  return m_Hwnd && focus && (focus == m_Hwnd || ::IsChild(m_Hwnd, focus));
+}
+
+void CControlHost::RaiseFocusEvent(CControlUI* control) {
+  const int id = AccessibleId(control);
+  if (m_Hwnd && id) ::NotifyWinEvent(EVENT_OBJECT_FOCUS, m_Hwnd, OBJID_CLIENT, id);
+}
+
+CControlUI* CControlHost::AccessibleControl(int id) const {
+  return (id >= 1 && id <= AccessibleCount()) ? m_AccControls[static_cast<size_t>(id - 1)] : nullptr;
+}
+
+int CControlHost::AccessibleId(const CControlUI* control) const {
+  if (!control) return 0;
+  for (size_t i = 0; i < m_AccControls.size(); ++i)
+    if (m_AccControls[i] == control) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+void CControlHost::AccessibleChanged(CControlUI* control, DWORD event) {
+  // Nothing is announced before the window is first shown, nor for what is
+  // not on the screen.
+  if (!m_Hwnd || !m_AccAnnounced || !control || !control->IsVisibleInTree()) return;
+  const int id = AccessibleId(control);
+  if (!id) return;
+  if (event == EVENT_OBJECT_NAMECHANGE || event == EVENT_OBJECT_VALUECHANGE) {
+    const std::uint32_t now = ::GetTickCount();
+    if (!m_Throttle.Offer(id, event, now)) {
+      ::SetTimer(m_Hwnd, kAccessibleTimer, std::max<UINT>(m_Throttle.NextDueIn(now), USER_TIMER_MINIMUM), nullptr);
+      return;
+    }
+  }
+  ::NotifyWinEvent(event, m_Hwnd, OBJID_CLIENT, id);
+}
+
+void CControlHost::OnThrottleTimer() {
+  const std::uint32_t now = ::GetTickCount();
+  for (const auto& due : m_Throttle.Due(now)) {
+    CControlUI* control = AccessibleControl(due.first);
+    if (control && control->IsVisibleInTree()) ::NotifyWinEvent(due.second, m_Hwnd, OBJID_CLIENT, due.first);
+  }
+  if (m_Throttle.HasPending())
+    ::SetTimer(m_Hwnd, kAccessibleTimer, std::max<UINT>(m_Throttle.NextDueIn(now), USER_TIMER_MINIMUM), nullptr);
+  else
+    ::KillTimer(m_Hwnd, kAccessibleTimer);
+}
+
+void CControlHost::PostAccessibleAction(int id) {
+  if (m_Hwnd) ::PostMessageW(m_Hwnd, kMsgAccessibleAction, static_cast<WPARAM>(id), 0);
+}
+
+void CControlHost::OnAccessibleAction(int id) {
+  CControlUI* control = AccessibleControl(id);
+  if (!control || !control->IsEnabled() || !control->IsVisibleInTree()) return;
+  // What a click does: the pressed control takes the focus, then acts.
+  if (control->IsFocusable()) SetFocus(control);
+  control->Activate();
+}
+
+std::wstring CControlHost::AccessibleWindowName() const {
+  if (!m_AccWindowName.empty()) return m_AccWindowName;
+  const std::wstring& layoutName = m_Window.Get(L"accname");
+  if (!layoutName.empty()) return CLanguageTable::Instance().Apply(layoutName);
+  if (!m_Hwnd) return std::wstring();
+  wchar_t title[256] = {};
+  ::GetWindowTextW(m_Hwnd, title, 256);
+  return title;
+}
+
+long CControlHost::AccessibleWindowRole() const {
+  return EqualsNoCase(m_Window.Get(L"accrole"), L"dialog") ? ROLE_SYSTEM_DIALOG : ROLE_SYSTEM_CLIENT;
+}
+
+void CControlHost::AnnounceVisibility() {
+  if (!m_Hwnd || !::IsWindowVisible(m_Hwnd) || !m_Root) return;
+  const bool first = !m_AccAnnounced;
+  m_AccAnnounced = true;
+  bool changed = false;
+  std::vector<int> alerts;
+  for (size_t i = 0; i < m_AccControls.size(); ++i) {
+    CControlUI* control = m_AccControls[i];
+    const bool shown = control && control->IsVisibleInTree();
+    if (shown == m_AccShown[i]) continue;
+    m_AccShown[i] = shown;
+    changed = true;
+    const int id = static_cast<int>(i) + 1;
+    if (!first) ::NotifyWinEvent(shown ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, m_Hwnd, OBJID_CLIENT, id);
+    if (shown && control->IsAccessibleAlert()) alerts.push_back(id);
+  }
+  if (first && AccessibleWindowRole() == ROLE_SYSTEM_DIALOG)
+    ::NotifyWinEvent(EVENT_SYSTEM_DIALOGSTART, m_Hwnd, OBJID_WINDOW, CHILDID_SELF);
+  if (changed && !first) ::NotifyWinEvent(EVENT_OBJECT_REORDER, m_Hwnd, OBJID_CLIENT, CHILDID_SELF);
+  // A page that took the focused control away hands the focus to its own
+  // default control, so that the keyboard never ends up nowhere.
+  if (changed && !m_Focus && HasKeyboardFocus()) GiveDefaultFocus();
+  for (int id : alerts) ::NotifyWinEvent(EVENT_SYSTEM_ALERT, m_Hwnd, OBJID_CLIENT, id);
+}
+
+void CControlHost::GiveDefaultFocus() {
+  if (!m_Root) return;
+  CControlUI* target = nullptr;
+  m_Root->ForEach([&target](CControlUI& control) {
+    if (!target && control.IsDefaultFocus() && control.IsFocusable() && control.IsEnabled() &&
+        control.IsVisibleInTree())
+      target = &control;
+  });
+  if (target) SetFocus(target);
 }
 
 bool CControlHost::MoveFocus(bool forward) {
@@ -356,6 +496,11 @@ bool CControlHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
       NeedUpdate();
       return false;
     case WM_TIMER:
+      if (wParam == kAccessibleTimer) {
+        OnThrottleTimer();
+        result = 0;
+        return true;
+      }
       for (const TimerEntry& entry : m_Timers) {
         if (entry.NativeId == wParam) {
           ControlEvent event{ControlEventType::Timer};
@@ -380,6 +525,25 @@ bool CControlHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
       result = 0;
       return true;
     }
+    case kMsgAccessibleAction:
+      OnAccessibleAction(static_cast<int>(wParam));
+      result = 0;
+      return true;
+    case WM_GETOBJECT:
+      if (static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT) {
+        if (!m_Accessible) m_Accessible = new CAccessibleClient(this);
+        result = ::LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(m_Accessible));
+        return true;
+      }
+      return false;
+    case WM_SETFOCUS:
+      // The window has the keyboard again: the control that holds the focus
+      // is announced, or, when none does, the default one takes it.
+      if (m_Focus && !m_Focus->GetNativeWindow())
+        RaiseFocusEvent(m_Focus);
+      else if (!m_Focus)
+        GiveDefaultFocus();
+      return false;
     case WM_MOUSEMOVE: {
       UpdateLayout();
       if (!m_TrackingMouse) {
@@ -495,6 +659,8 @@ bool CControlHost::PreTranslate(const MSG& msg) {
 
 void CControlHost::ControlDestroyed(CControlUI* control) {
   KillTimers(control);
+  for (CControlUI*& entry : m_AccControls)
+    if (entry == control) entry = nullptr;
   if (m_Hot == control) m_Hot = nullptr;
   if (m_Captured == control) m_Captured = nullptr;
   if (m_Focus == control) m_Focus = nullptr;

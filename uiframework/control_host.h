@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "uiframework/control.h"
+#include "uiframework/event_throttle.h"
 #include "uiframework/font_table.h"
 #include "uiframework/gdi_handles.h"
 #include "uiframework/layout_builder.h"
@@ -22,6 +23,12 @@
 #include "uiframework/window_attributes.h"
 
 namespace SkinUI {
+
+class CAccessibleClient;
+
+// Name changes and value changes of one control reach screen readers at most
+// this often.
+inline constexpr std::uint32_t kAccessibleEventIntervalMs = 1000;
 
 class CControlHost {
  public:
@@ -105,6 +112,29 @@ class CControlHost {
   // it was consumed and must not be dispatched.
   static bool TranslateMessage(const MSG& msg);
 
+  // Accessibility. The window answers WM_GETOBJECT for its client area with
+  // a CAccessibleClient whose children are the controls with an accessible
+  // role, numbered 1..AccessibleCount() in layout order when the layout is
+  // taken. WinEvents: focus among windowless controls, show/hide/reorder
+  // when what is shown changes (a page), alerts for "accalert" controls that
+  // appear, dialog start for a window whose layout says accrole="dialog",
+  // state, name and value changes (the last two at most once per
+  // kAccessibleEventIntervalMs per control).
+  int AccessibleCount() const { return static_cast<int>(m_AccControls.size()); }
+  // Null for an id that is not (or no longer) a control.
+  CControlUI* AccessibleControl(int id) const;
+  // 0 when the control has no accessible role.
+  int AccessibleId(const CControlUI* control) const;
+  void AccessibleChanged(CControlUI* control, DWORD event);
+  // Runs the control's default action (focus, then what a click does) once
+  // the caller's message has been handled.
+  void PostAccessibleAction(int id);
+  // The client's name: the one set here, else the layout's "accname" window
+  // attribute, else the window text.
+  std::wstring AccessibleWindowName() const;
+  void SetAccessibleWindowName(const std::wstring& name) { m_AccWindowName = name; }
+  long AccessibleWindowRole() const;
+
   // Control life cycle: drops every reference the host keeps to the control
   // (or, when hidden or disabled, to it and its descendants).
   void ControlDestroyed(CControlUI* control);
@@ -116,6 +146,14 @@ class CControlHost {
   CControlUI* FindNativeOwner(HWND child) const;
   void SetHot(CControlUI* control, POINT point);
   void OnPaint();
+  bool HasKeyboardFocus() const;
+  void RaiseFocusEvent(CControlUI* control);
+  // After a layout pass: what became shown or hidden since the last one.
+  void AnnounceVisibility();
+  void GiveDefaultFocus();
+  void OnAccessibleAction(int id);
+  void OnThrottleTimer();
+  void ReleaseAccessible();
 
   HWND m_Hwnd = nullptr;
   WindowAttributes m_Window;
@@ -146,6 +184,13 @@ class CControlHost {
 
   UniqueBitmap m_BackBuffer;
   SIZE m_BackSize{};
+
+  std::vector<CControlUI*> m_AccControls;  // child id - 1; null once destroyed
+  std::vector<bool> m_AccShown;            // as last announced
+  bool m_AccAnnounced = false;             // the first visible layout is announced
+  std::wstring m_AccWindowName;
+  CAccessibleClient* m_Accessible = nullptr;  // one reference, made on demand
+  CEventThrottle m_Throttle{kAccessibleEventIntervalMs};
 };
 
 }  // namespace SkinUI

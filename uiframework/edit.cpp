@@ -1,5 +1,7 @@
 #include "uiframework/edit.h"
 
+#include <oleacc.h>
+
 #include <vector>
 
 #include "uiframework/attribute_parse.h"
@@ -103,6 +105,10 @@ void CEditUI::PaintText(HDC dc) {
   // The native window draws the text once it exists (off-screen renders have
   // none).
   if (!m_Edit.Get()) CLabelUI::PaintText(dc);
+}
+
+long CEditUI::GetAccessibleRole() const {
+  return m_AccRole != 0 ? CControlUI::GetAccessibleRole() : ROLE_SYSTEM_TEXT;
 }
 
 }  // namespace SkinUI

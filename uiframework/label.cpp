@@ -1,5 +1,7 @@
 #include "uiframework/label.h"
 
+#include <oleacc.h>
+
 #include "uiframework/attribute_parse.h"
 #include "uiframework/control_host.h"
 #include "uiframework/dpi_scale.h"
@@ -93,6 +95,14 @@ void CLabelUI::DrawTextIn(HDC dc, const RECT& rect, const std::wstring& text, DW
   ::SetTextColor(dc, oldColor);
   ::SetBkMode(dc, oldMode);
 }
+
+long CLabelUI::GetAccessibleRole() const {
+  if (m_AccRole != 0) return CControlUI::GetAccessibleRole();
+  // A label without text or name (an animation's frames, say) says nothing.
+  return (GetText().empty() && GetAccName().empty()) ? 0 : ROLE_SYSTEM_STATICTEXT;
+}
+
+long CLabelUI::GetAccessibleState() const { return CControlUI::GetAccessibleState() | STATE_SYSTEM_READONLY; }
 
 SIZE CLabelUI::MeasureText(const std::wstring& text) const {
   if (!m_Host) return SIZE{};

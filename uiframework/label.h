@@ -11,6 +11,8 @@ class CLabelUI : public CControlUI {
   void* GetInterface(const std::wstring& name) override;
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
   void PaintText(HDC dc) override;
+  long GetAccessibleRole() const override;
+  long GetAccessibleState() const override;
 
   int GetFont() const { return m_Font; }
   void SetFont(int fontId);

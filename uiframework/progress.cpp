@@ -1,8 +1,11 @@
 #include "uiframework/progress.h"
 
+#include <oleacc.h>
+
 #include <algorithm>
 
 #include "uiframework/attribute_parse.h"
+#include "uiframework/control_host.h"
 #include "uiframework/image_draw.h"
 
 namespace SkinUI {
@@ -41,6 +44,17 @@ void CProgressUI::SetValue(int value) {
   if (value == m_Value) return;
   m_Value = value;
   Invalidate();
+  if (m_Host) m_Host->AccessibleChanged(this, EVENT_OBJECT_VALUECHANGE);
+}
+
+long CProgressUI::GetAccessibleRole() const {
+  return m_AccRole != 0 ? CControlUI::GetAccessibleRole() : ROLE_SYSTEM_PROGRESSBAR;
+}
+
+std::wstring CProgressUI::GetAccessibleValue() const {
+  const long long range = static_cast<long long>(m_Max) - m_Min;
+  const long long percent = range > 0 ? (static_cast<long long>(m_Value) - m_Min) * 100 / range : 0;
+  return std::to_wstring(percent) + L"%";
 }
 
 void CProgressUI::SetForeImage(const std::wstring& image) {

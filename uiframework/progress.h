@@ -11,6 +11,9 @@ class CProgressUI : public CLabelUI {
   void* GetInterface(const std::wstring& name) override;
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
   void PaintStatusImage(HDC dc) override;
+  long GetAccessibleRole() const override;
+  // The share of the range, "42%".
+  std::wstring GetAccessibleValue() const override;
 
   int GetValue() const { return m_Value; }
   // Clamped to [min, max].

@@ -14,6 +14,12 @@ inline constexpr wchar_t kNotifyWindowInit[] = L"windowinit";
 inline constexpr wchar_t kNotifyTextChanged[] = L"textchanged";
 inline constexpr wchar_t kNotifySetFocus[] = L"setfocus";
 
+// Names of the default actions a screen reader offers (IAccessible).
+inline constexpr wchar_t kAccActionPress[] = L"按下";
+inline constexpr wchar_t kAccActionCheck[] = L"选中";
+inline constexpr wchar_t kAccActionUncheck[] = L"取消选中";
+inline constexpr wchar_t kAccActionJump[] = L"跳转";
+
 // Buttons that every skin window handles by default.
 inline constexpr wchar_t kCloseButton[] = L"closebtn";
 inline constexpr wchar_t kMinimizeButton[] = L"minbtn";
@@ -29,6 +35,12 @@ inline constexpr int kLoadFailureExitCode = 1;
 // Window messages private to the framework, kept in the WM_APP range so that
 // they never meet the application's WM_USER-based messages.
 inline constexpr UINT kMsgAsyncNotify = WM_APP + 0x3A1;
+// wParam: the accessible child id whose default action is to run.
+inline constexpr UINT kMsgAccessibleAction = WM_APP + 0x3A2;
+
+// The host's own window timer for held-back accessibility events; control
+// timers are numbered from 0x5100 up.
+inline constexpr UINT_PTR kAccessibleTimer = 0x50FF;
 
 // Layout tags of the built-in controls (compared without regard to case).
 inline constexpr wchar_t kTagWindow[] = L"Window";

@@ -191,6 +191,8 @@ void PostClick(HWND dialog, const wchar_t* control) {
 }
 
 constexpr wchar_t kAltF4[] = L"Alt+F4";
+constexpr wchar_t kEscape[] = L"Escape";
+constexpr wchar_t kEnter[] = L"Enter";
 
 // Keys typed as the user types them: through the system's input queue to the
 // focused window.
@@ -211,7 +213,7 @@ struct DialogCase {
   const wchar_t* layout;
   std::optional<std::wstring> text;
   std::optional<std::wstring> caption;
-  const wchar_t* press;  // a control name, or kAltF4
+  const wchar_t* press;  // a control name, or kAltF4, kEscape, kEnter
   int expected;
   const wchar_t* shownText;     // "textLbl" while open, or null when the layout has none
   const wchar_t* shownCaption;  // "captionLbl" while open, or null
@@ -234,6 +236,14 @@ TEST_F(DialogTest, EachLayoutRunsModallyAndReportsWhatEndedIt) {
       {"InstalledPathTipWnd", L"InstalledPathTipWnd.xml", std::nullopt, std::nullopt, L"cancelBtn", 1, nullptr, nullptr},
       {"NetworkTipWnd", L"NetworkTipWnd.xml", L"ignored", L"ignored", L"closebtn", 2, nullptr, nullptr},
       {nullptr, L"NetworkTipWnd.xml", std::nullopt, std::nullopt, L"okBtn", 0, nullptr, nullptr},
+      // The keys of a standard message box: Escape cancels, Enter presses
+      // the button that has the focus when the dialog opens (the layout's
+      // default: "否" of the exit prompt, "安装最新版本", "重新安装").
+      {nullptr, L"MessageBox2Wnd.xml", L"无效路径", L"温馨提示", kEscape, 1, L"无效路径", L"温馨提示"},
+      {nullptr, L"NetworkTipWnd.xml", std::nullopt, std::nullopt, kEscape, 1, nullptr, nullptr},
+      {nullptr, L"ExitTipWnd.xml", std::nullopt, std::nullopt, kEnter, 1, nullptr, nullptr},
+      {nullptr, L"InstalledPathTipWnd.xml", std::nullopt, std::nullopt, kEnter, 0, nullptr, nullptr},
+      {nullptr, L"NetworkTipWnd.xml", std::nullopt, std::nullopt, kEnter, 0, nullptr, nullptr},
   };
   // One owner for all: Wine without a window manager takes about 2 s to
   // withdraw each shown window it destroys.
@@ -268,14 +278,16 @@ TEST_F(DialogTest, EachLayoutRunsModallyAndReportsWhatEndedIt) {
           ExpectShadowOf(dialog, label);
           if (c.screen) SaveScreen(ExpectedShadowRect(dialog), c.screen);
           EXPECT_EQ(::GetForegroundWindow(), dialog) << label;
-          TypeKeys({{VK_ESCAPE, true}, {VK_ESCAPE, false}});
           ::PostMessageW(owner.Hwnd(), kOwnerProbe, 0, 0);
           return true;
         },
         [&] {
-          EXPECT_TRUE(::IsWindow(dialog)) << label << ": Escape closed the dialog";
           if (std::wstring(c.press) == kAltF4)
             TypeKeys({{VK_MENU, true}, {VK_F4, true}, {VK_F4, false}, {VK_MENU, false}});
+          else if (std::wstring(c.press) == kEscape)
+            TypeKeys({{VK_ESCAPE, true}, {VK_ESCAPE, false}});
+          else if (std::wstring(c.press) == kEnter)
+            TypeKeys({{VK_RETURN, true}, {VK_RETURN, false}});
           else
             PostClick(dialog, c.press);
           return true;
