@@ -468,6 +468,15 @@ LRESULT CMainWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // The installation cannot be interrupted from the window.
       if (CurrentPage() == kPageInstalling) return 0;
       break;
+    case WM_SYSCOMMAND:
+      // Alt+F4 asks as the close button does (and, like it, is not there
+      // while installing).
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        SkinUI::CControlUI* close = FindControl(kCloseBtn);
+        if (close && close->IsVisibleInTree() && close->IsEnabled()) close->Activate();
+        return 0;
+      }
+      break;
     case kMsgDownloaderStarted:
       OnDownloaderStartedMessage();
       break;
