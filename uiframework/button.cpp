@@ -132,9 +132,13 @@ void CButtonUI::PaintStatusImage(HDC dc) {
 void CButtonUI::PaintBorder(HDC dc) {
   CLabelUI::PaintBorder(dc);
   if (m_Focused && m_Host && m_Host->ShowsFocusCues()) {
+    // Two dotted rings, inverted against whatever is under them, so that
+    // the focus shows on light and dark images alike.
     RECT focus = m_Pos;
-    ::InflateRect(&focus, -1, -1);
-    ::DrawFocusRect(dc, &focus);
+    for (int ring = 0; ring < 2; ++ring) {
+      ::InflateRect(&focus, -1, -1);
+      ::DrawFocusRect(dc, &focus);
+    }
   }
 }
 

@@ -402,6 +402,9 @@ void CControlHost::AnnounceVisibility() {
     m_AccShown[i] = shown;
     changed = true;
     const int id = static_cast<int>(i) + 1;
+    if (!shown) {
+      for (DWORD event : m_Throttle.TakePending(id, ::GetTickCount())) ::NotifyWinEvent(event, m_Hwnd, OBJID_CLIENT, id);
+    }
     if (!first) ::NotifyWinEvent(shown ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, m_Hwnd, OBJID_CLIENT, id);
     if (shown && control->IsAccessibleAlert()) alerts.push_back(id);
   }

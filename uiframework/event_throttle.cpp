@@ -40,6 +40,18 @@ std::vector<std::pair<int, std::uint32_t>> CEventThrottle::Due(std::uint32_t now
   return due;
 }
 
+std::vector<std::uint32_t> CEventThrottle::TakePending(int id, std::uint32_t now) {
+  std::vector<std::uint32_t> events;
+  for (Entry& entry : m_Entries) {
+    if (entry.Id == id && entry.Pending) {
+      entry.Pending = false;
+      entry.LastRaised = now;
+      events.push_back(entry.Event);
+    }
+  }
+  return events;
+}
+
 bool CEventThrottle::HasPending() const {
   return std::any_of(m_Entries.begin(), m_Entries.end(), [](const Entry& entry) { return entry.Pending; });
 }

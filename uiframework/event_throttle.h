@@ -18,6 +18,9 @@ class CEventThrottle {
   bool Offer(int id, std::uint32_t event, std::uint32_t now);
   // The held-back events whose interval has passed, counted as raised now.
   std::vector<std::pair<int, std::uint32_t>> Due(std::uint32_t now);
+  // The held-back events of one id, counted as raised now: the last value
+  // of a control that is about to be hidden is announced before it goes.
+  std::vector<std::uint32_t> TakePending(int id, std::uint32_t now);
   bool HasPending() const;
   // Milliseconds until the first held-back event is due (0: now).
   std::uint32_t NextDueIn(std::uint32_t now) const;

@@ -305,12 +305,14 @@ def check_events(events):
         return
     focus = [e["name"] for e in main if e["event"] == EVENT_FOCUS]
     check("已同意" in focus and "《用户许可协议》" in focus, "focus events name the controls Tab reaches (%s)" % focus)
-    values = [e for e in main if e["event"] == EVENT_VALUECHANGE and e["name"] == "安装进度"]
+    # The first run's, up to its finished page.
+    finished = next((i for i, e in enumerate(main) if e["event"] == EVENT_ALERT and e["name"] == "安装完成"), len(main))
+    values = [e for e in main[:finished] if e["event"] == EVENT_VALUECHANGE and e["name"] == "安装进度"]
     check(len(values) >= 2 and values[-1]["value"] == "100%",
           "the progress bar's value changes are announced, up to 100%% (%s)" % [v["value"] for v in values])
     gaps = [b["time"] - a["time"] for a, b in zip(values, values[1:])]
     check(all(g >= 900 for g in gaps), "at most one value change of the bar a second (gaps %s ms)" % gaps)
-    names = [e for e in main if e["event"] == EVENT_NAMECHANGE and e["name"].startswith("正在安装中")]
+    names = [e for e in main[:finished] if e["event"] == EVENT_NAMECHANGE and e["name"].startswith("正在安装中")]
     name_gaps = [b["time"] - a["time"] for a, b in zip(names, names[1:])]
     check(names and all(g >= 900 for g in name_gaps),
           "the progress text's changes at most once a second (%d, gaps %s ms)" % (len(names), name_gaps))
