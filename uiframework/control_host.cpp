@@ -320,8 +320,11 @@ bool CControlHost::HasKeyboardFocus() const {
 }
 
 void CControlHost::RaiseFocusEvent(CControlUI* control) {
+  // Posted: when the window itself has just taken the focus, the system
+  // announces the window's client after this message; the control's event
+  // must come last, or a screen reader ends up on the window.
   const int id = AccessibleId(control);
-  if (m_Hwnd && id) ::NotifyWinEvent(EVENT_OBJECT_FOCUS, m_Hwnd, OBJID_CLIENT, id);
+  if (m_Hwnd && id) ::PostMessageW(m_Hwnd, kMsgAccessibleFocus, static_cast<WPARAM>(id), 0);
 }
 
 CControlUI* CControlHost::AccessibleControl(int id) const {
@@ -530,6 +533,11 @@ bool CControlHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
     }
     case kMsgAccessibleAction:
       OnAccessibleAction(static_cast<int>(wParam));
+      result = 0;
+      return true;
+    case kMsgAccessibleFocus:
+      if (m_Focus && m_Focus == AccessibleControl(static_cast<int>(wParam)) && ::GetFocus() == m_Hwnd)
+        ::NotifyWinEvent(EVENT_OBJECT_FOCUS, m_Hwnd, OBJID_CLIENT, static_cast<int>(wParam));
       result = 0;
       return true;
     case WM_GETOBJECT:

@@ -37,6 +37,8 @@ inline constexpr int kLoadFailureExitCode = 1;
 inline constexpr UINT kMsgAsyncNotify = WM_APP + 0x3A1;
 // wParam: the accessible child id whose default action is to run.
 inline constexpr UINT kMsgAccessibleAction = WM_APP + 0x3A2;
+// wParam: the accessible child id that took the focus.
+inline constexpr UINT kMsgAccessibleFocus = WM_APP + 0x3A3;
 
 // The host's own window timer for held-back accessibility events; control
 // timers are numbered from 0x5100 up.
