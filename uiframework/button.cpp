@@ -132,13 +132,9 @@ void CButtonUI::PaintStatusImage(HDC dc) {
 void CButtonUI::PaintBorder(HDC dc) {
   CLabelUI::PaintBorder(dc);
   if (m_Focused && m_Host && m_Host->ShowsFocusCues()) {
-    // Two dotted rings, inverted against whatever is under them, so that
-    // the focus shows on light and dark images alike.
-    RECT focus = m_Pos;
-    for (int ring = 0; ring < 2; ++ring) {
-      ::InflateRect(&focus, -1, -1);
-      ::DrawFocusRect(dc, &focus);
-    }
+    // Around the control, not over it: the ring never hides a text or the
+    // look of a pressed or disabled state.
+    DrawFocusRing(dc, m_Pos, GetDpi());
   }
 }
 

@@ -80,7 +80,7 @@ void CControlUI::DoEvent(ControlEvent& event) {
       break;
     case ControlEventType::SetFocus:
     case ControlEventType::KillFocus:
-      Invalidate();
+      InvalidateWithFocusRing();
       break;
     default:
       break;
@@ -280,6 +280,24 @@ void CControlUI::Invalidate() {
   // nothing on the screen to redraw, even while its animation runs on.
   // Hiding and showing lay the window out again, which redraws it.
   if (m_Host && IsVisibleInTree()) m_Host->Invalidate(m_Pos);
+}
+
+void CControlUI::InvalidateWithFocusRing() {
+  if (!m_Host || !IsVisibleInTree()) return;
+  RECT area = m_Pos;
+  const int margin = Scaled(kFocusRingGap + kFocusRingWidth) + 1;
+  ::InflateRect(&area, margin, margin);
+  m_Host->Invalidate(area);
+}
+
+void DrawFocusRing(HDC dc, const RECT& control, int dpi) {
+  const int gap = ScaleToDpi(kFocusRingGap, dpi), width = std::max(1, ScaleToDpi(kFocusRingWidth, dpi));
+  RECT ring = control;
+  ::InflateRect(&ring, gap + width, gap + width);
+  UniquePen pen(::CreatePen(PS_INSIDEFRAME, width, ::GetSysColor(COLOR_HIGHLIGHT)));
+  ScopedSelectObject selectPen(dc, pen.Get());
+  ScopedSelectObject selectBrush(dc, ::GetStockObject(NULL_BRUSH));
+  ::Rectangle(dc, ring.left, ring.top, ring.right, ring.bottom);
 }
 
 void CControlUI::NeedUpdate() {

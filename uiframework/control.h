@@ -135,6 +135,8 @@ class CControlUI {
   bool IsDefaultFocus() const { return m_DefaultFocus; }
 
   void Invalidate();
+  // The control and the focus indicator drawn around it.
+  void InvalidateWithFocusRing();
   // Asks the host for a new layout pass (size or visibility changed).
   void NeedUpdate();
 
@@ -193,6 +195,13 @@ class CControlUI {
 // "link", "text", "graphic", "grouping", "progressbar", "none" as -1); 0
 // for anything else.
 long AccessibleRoleFromName(const std::wstring& name);
+
+// The keyboard focus indicator: a ring this far outside the control, this
+// wide (layout units), in the system's highlight colour (which follows a
+// high-contrast scheme).
+inline constexpr int kFocusRingGap = 2;
+inline constexpr int kFocusRingWidth = 2;
+void DrawFocusRing(HDC dc, const RECT& control, int dpi);
 
 // Fills rect with an ARGB colour (alpha 0 draws nothing), rounded when round
 // is not zero.

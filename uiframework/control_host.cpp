@@ -457,7 +457,7 @@ void CControlHost::NativeFocusChanged(CControlUI* control) {
   if (control == m_Focus) return;
   if (m_Focus) {
     m_Focus->SetFocusState(false);
-    m_Focus->Invalidate();
+    m_Focus->InvalidateWithFocusRing();
   }
   m_Focus = control;
   if (control) control->SetFocusState(true);

@@ -30,6 +30,11 @@ BACK = (10, 11, 74, 41)
 START_PRODUCT = (200, 294, 400, 340)
 
 
+def ring(box):
+    """The box with the focus indicator drawn around it."""
+    return (box[0] - 5, box[1] - 5, box[2] + 5, box[3] + 5)
+
+
 def key(window, *names):
     for name in names:
         xdotool("key", "--clearmodifiers", name)
@@ -77,28 +82,28 @@ def main():
 
             key(window, "Tab")
             agreement = shot(window, "page0-focus-agreement")
-            check(region_differs(untouched, agreement, AGREEMENT), "Tab shows the focus on 已同意")
-            check(not region_differs(untouched, agreement, INSTALL_NOW),
+            check(region_differs(untouched, agreement, ring(AGREEMENT)), "Tab shows the focus on 已同意")
+            check(not region_differs(untouched, agreement, ring(INSTALL_NOW)),
                   "no focus indicator on 立即安装 before the keyboard reached it")
             key(window, "space")
             cleared = shot(window, "page0-agreement-cleared")
-            check(region_differs(agreement, cleared, AGREEMENT), "Space clears the agreement")
+            check(region_differs(agreement, cleared, ring(AGREEMENT)), "Space clears the agreement")
             key(window, "space")
             key(window, "shift+Tab")
             install_focused = shot(window, "page0-focus-install")
-            check(region_differs(untouched, install_focused, INSTALL_NOW), "Shift+Tab shows the focus on 立即安装")
+            check(region_differs(untouched, install_focused, ring(INSTALL_NOW)), "Shift+Tab shows the focus on 立即安装")
 
             key(window, "Tab", "Tab", "Tab", "Return")
             time.sleep(0.8)
             custom = shot(window, "page1-focus-install")
             key(window, "Tab")
             back = shot(window, "page1-focus-back")
-            check(region_differs(custom, back, CUSTOM_INSTALL) and region_differs(custom, back, BACK),
+            check(region_differs(custom, back, ring(CUSTOM_INSTALL)) and region_differs(custom, back, ring(BACK)),
                   "the custom page opens with the focus on 立即安装, Tab moves it to 返回")
             key(window, "Return")
             time.sleep(0.8)
             welcome = shot(window, "page0-focus-install-again")
-            check(region_differs(untouched, welcome, INSTALL_NOW),
+            check(region_differs(untouched, welcome, ring(INSTALL_NOW)),
                   "返回 brings the welcome page back with the focus on 立即安装")
 
             key(window, "Return")
@@ -111,7 +116,7 @@ def main():
             finished = shot(window, "page3-focus-start")
             key(window, "Tab")
             moved = shot(window, "page3-focus-moved")
-            check(region_differs(finished, moved, START_PRODUCT), "the finished page has the focus on 立即体验")
+            check(region_differs(finished, moved, ring(START_PRODUCT)), "the finished page has the focus on 立即体验")
             key(window, "shift+Tab", "Return")
             check(find_window(PRODUCT_TITLE, 30, exact=False) is not None, "Enter on 立即体验 starts the product")
             check(wait_exit(process, 30) and process.returncode == 0,
