@@ -2,9 +2,12 @@
 
 #include <oleacc.h>
 
+#include <algorithm>
+
 #include "uiframework/attribute_parse.h"
 #include "uiframework/control_host.h"
 #include "uiframework/gdi_handles.h"
+#include "uiframework/high_contrast.h"
 #include "uiframework/skin_constants.h"
 
 namespace SkinUI {
@@ -81,7 +84,14 @@ std::wstring CButtonUI::GetAccessibleAction() const {
   return GetAccessibleRole() == ROLE_SYSTEM_LINK ? kAccActionJump : kAccActionPress;
 }
 
+bool CButtonUI::HasTextPlate() const { return !GetText().empty() && GetAccessibleRole() == ROLE_SYSTEM_PUSHBUTTON; }
+
 DWORD CButtonUI::CurrentTextColor() const {
+  if (IsHighContrast()) {
+    if (!m_Enabled) return SystemArgb(COLOR_GRAYTEXT);
+    if (GetAccessibleRole() == ROLE_SYSTEM_LINK) return SystemArgb(COLOR_HOTLIGHT);
+    return SystemArgb(HasTextPlate() ? COLOR_BTNTEXT : COLOR_WINDOWTEXT);
+  }
   if (!m_Enabled) return (m_DisabledTextColor >> 24) ? m_DisabledTextColor : kDisabledTextColor;
   if (m_Pushed && (m_PushedTextColor >> 24)) return m_PushedTextColor;
   if ((m_Hot || m_Pushed) && (m_HotTextColor >> 24)) return m_HotTextColor;
@@ -99,6 +109,13 @@ void CButtonUI::DrawDisabled(HDC dc, const ImageSpec& enabledLook) {
 }
 
 void CButtonUI::PaintBkColor(HDC dc) {
+  if (IsHighContrast()) {
+    if (HasTextPlate())
+      FillColor(dc, m_Pos, SystemArgb(COLOR_BTNFACE), ScaledBorderRound());
+    else if (GetText().empty() && !m_NormalImage.Empty())
+      FillColor(dc, m_Pos, 0xFFFFFFFF, ScaledBorderRound());
+    return;
+  }
   DWORD color = m_BkColor;
   if (m_Enabled && m_Pushed && (m_PushedBkColor >> 24)) {
     color = m_PushedBkColor;
@@ -118,6 +135,7 @@ void CButtonUI::DrawFirst(HDC dc, std::initializer_list<const ImageSpec*> images
 }
 
 void CButtonUI::PaintStatusImage(HDC dc) {
+  if (IsHighContrast() && HasTextPlate()) return;
   if (!m_Enabled) {
     DrawDisabled(dc, m_NormalImage);
   } else if (m_Pushed) {
@@ -130,7 +148,14 @@ void CButtonUI::PaintStatusImage(HDC dc) {
 }
 
 void CButtonUI::PaintBorder(HDC dc) {
-  CLabelUI::PaintBorder(dc);
+  if (IsHighContrast() && HasTextPlate()) {
+    UniquePen pen(::CreatePen(PS_INSIDEFRAME, std::max(1, Scaled(1)), ::GetSysColor(m_Enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT)));
+    ScopedSelectObject selectPen(dc, pen.Get());
+    ScopedSelectObject selectBrush(dc, ::GetStockObject(NULL_BRUSH));
+    ::Rectangle(dc, m_Pos.left, m_Pos.top, m_Pos.right, m_Pos.bottom);
+  } else {
+    CLabelUI::PaintBorder(dc);
+  }
   if (m_Focused && m_Host && m_Host->ShowsFocusCues()) {
     // Around the control, not over it: the ring never hides a text or the
     // look of a pressed or disabled state.

@@ -42,6 +42,11 @@ class CButtonUI : public CLabelUI {
   // The disabled image, or else enabledLook drawn at kDisabledImageOpacity.
   void DrawDisabled(HDC dc, const ImageSpec& enabledLook);
   void SetImage(ImageSpec& slot, const std::wstring& text);
+  // High contrast: a push button with a text is drawn as a plate of the
+  // scheme's button colours instead of its pictures (which carry the
+  // skin's colours); one without a text keeps its pictures on a light plate,
+  // the background they were drawn for.
+  bool HasTextPlate() const;
   // Draws the first non-empty image of the list.
   void DrawFirst(HDC dc, std::initializer_list<const ImageSpec*> images);
 

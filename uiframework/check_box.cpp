@@ -60,6 +60,7 @@ std::wstring CCheckBoxUI::GetAccessibleAction() const {
 }
 
 DWORD CCheckBoxUI::CurrentTextColor() const {
+  if (IsHighContrast()) return CButtonUI::CurrentTextColor();
   if (m_Selected && m_Enabled && (m_SelectedTextColor >> 24)) return m_SelectedTextColor;
   return CButtonUI::CurrentTextColor();
 }

@@ -181,6 +181,10 @@ int CContainerUI::GetItemIndex(const CControlUI* child) const {
 
 bool CContainerUI::IsChildShown(const CControlUI*) const { return true; }
 
+void CContainerUI::PaintBkImage(HDC dc) {
+  if (!IsHighContrast()) CControlUI::PaintBkImage(dc);
+}
+
 long CContainerUI::GetAccessibleRole() const {
   // A named container groups what it holds, unless the layout says otherwise.
   const long role = CControlUI::GetAccessibleRole();

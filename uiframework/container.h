@@ -27,6 +27,8 @@ class CContainerUI : public CControlUI {
   void ForEach(const std::function<void(CControlUI&)>& visit) override;
   void Paint(HDC dc, const RECT& clip) override;
   long GetAccessibleRole() const override;
+  // High contrast: a container's picture is the page's decoration, left out.
+  void PaintBkImage(HDC dc) override;
 
   // Takes ownership.
   void Add(std::unique_ptr<CControlUI> child);

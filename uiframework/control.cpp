@@ -9,6 +9,7 @@
 #include "uiframework/control_host.h"
 #include "uiframework/dpi_scale.h"
 #include "uiframework/gdi_handles.h"
+#include "uiframework/high_contrast.h"
 #include "uiframework/image_draw.h"
 #include "uiframework/language_table.h"
 
@@ -326,9 +327,20 @@ void CControlUI::Paint(HDC dc, const RECT& clip) {
   PaintBorder(dc);
 }
 
-void CControlUI::PaintBkColor(HDC dc) { FillColor(dc, m_Pos, m_BkColor, ScaledBorderRound()); }
+bool CControlUI::IsHighContrast() const { return m_Host && m_Host->IsHighContrast(); }
 
-void CControlUI::PaintBkImage(HDC dc) { DrawImageSpec(dc, m_BkImage); }
+void CControlUI::PaintBkColor(HDC dc) {
+  // High contrast: a filled area takes the scheme's window colour.
+  const DWORD color = (IsHighContrast() && (m_BkColor >> 24)) ? SystemArgb(COLOR_WINDOW) : m_BkColor;
+  FillColor(dc, m_Pos, color, ScaledBorderRound());
+}
+
+void CControlUI::PaintBkImage(HDC dc) {
+  // High contrast: a picture keeps the light background it was drawn for,
+  // whatever the scheme puts behind it.
+  if (IsHighContrast() && !m_BkImage.Empty()) FillColor(dc, m_Pos, 0xFFFFFFFF, ScaledBorderRound());
+  DrawImageSpec(dc, m_BkImage);
+}
 
 void CControlUI::PaintStatusImage(HDC) {}
 

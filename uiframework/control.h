@@ -156,6 +156,7 @@ class CControlUI {
 
  protected:
   bool DrawImageSpec(HDC dc, const ImageSpec& imageSpec);
+  bool IsHighContrast() const;
   // A length in layout units as pixels of the hosting window.
   int Scaled(int value) const;
   RECT Scaled(const RECT& rect) const;

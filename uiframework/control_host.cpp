@@ -9,6 +9,7 @@
 #include "uiframework/attribute_parse.h"
 #include "uiframework/container.h"
 #include "uiframework/dpi_scale.h"
+#include "uiframework/high_contrast.h"
 #include "uiframework/language_table.h"
 #include "uiframework/skin_constants.h"
 
@@ -56,6 +57,7 @@ void CControlHost::Attach(HWND hwnd) {
     m_Hwnd = hwnd;
   }
   if (hwnd) AttachedHosts().push_back(this);
+  m_HighContrast = IsHighContrastOn();
 }
 
 void CControlHost::Detach() {
@@ -180,7 +182,8 @@ void CControlHost::OnPaint() {
   UniqueMemoryDC memory(paint.DC());
   ScopedSelectObject select(memory.Get(), m_BackBuffer.Get());
   const RECT& area = paint.PaintRect();
-  ::FillRect(memory.Get(), &area, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  ::FillRect(memory.Get(), &area,
+             m_HighContrast ? ::GetSysColorBrush(COLOR_WINDOW) : static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
   {
     ScopedSaveDC state(memory.Get());
     ::IntersectClipRect(memory.Get(), area.left, area.top, area.right, area.bottom);
@@ -535,6 +538,11 @@ bool CControlHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
       OnAccessibleAction(static_cast<int>(wParam));
       result = 0;
       return true;
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+      m_HighContrast = IsHighContrastOn();
+      InvalidateAll();
+      return false;
     case kMsgAccessibleFocus:
       if (m_Focus && m_Focus == AccessibleControl(static_cast<int>(wParam)) && ::GetFocus() == m_Hwnd)
         ::NotifyWinEvent(EVENT_OBJECT_FOCUS, m_Hwnd, OBJID_CLIENT, static_cast<int>(wParam));

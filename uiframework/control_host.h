@@ -75,6 +75,9 @@ class CControlHost {
   void Render(HDC dc, const RECT& clip);
   // Focus rectangles appear once the keyboard has been used.
   bool ShowsFocusCues() const { return m_FocusCues; }
+  // The user's high-contrast setting, read when the window is attached and
+  // again when the system's settings or colours change.
+  bool IsHighContrast() const { return m_HighContrast; }
 
   // Notifications. A synchronous one reaches the listeners before the call
   // returns; an asynchronous one waits in the window's message queue, behind
@@ -167,6 +170,7 @@ class CControlHost {
   CControlUI* m_Focus = nullptr;
   bool m_TrackingMouse = false;
   bool m_FocusCues = false;
+  bool m_HighContrast = false;
 
   std::vector<INotifyListener*> m_Notifiers;
   std::vector<IMessageFilter*> m_Filters;

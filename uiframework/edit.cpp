@@ -94,7 +94,20 @@ void CEditUI::OnNativeCommand(UINT code) {
   }
 }
 
+void CEditUI::PaintBkImage(HDC dc) {
+  if (!IsHighContrast()) {
+    CLabelUI::PaintBkImage(dc);
+    return;
+  }
+  ::FrameRect(dc, &m_Pos, ::GetSysColorBrush(COLOR_WINDOWTEXT));
+}
+
 HBRUSH CEditUI::OnNativeColor(HDC dc) {
+  if (IsHighContrast()) {
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+    return ::GetSysColorBrush(COLOR_WINDOW);
+  }
   if (!m_NativeBrush) m_NativeBrush.Reset(::CreateSolidBrush(ToColorRef(m_NativeBkColor)));
   ::SetTextColor(dc, ToColorRef(m_TextColor));
   ::SetBkColor(dc, ToColorRef(m_NativeBkColor));

@@ -25,6 +25,9 @@ class CEditUI : public CLabelUI {
   void OnNativeCommand(UINT code) override;
   HBRUSH OnNativeColor(HDC dc) override;
   void PaintText(HDC dc) override;
+  // High contrast: a frame of the scheme's text colour instead of the
+  // skin's picture, and the native box in the scheme's window colours.
+  void PaintBkImage(HDC dc) override;
 
   void SetMaxChars(int count);
   void SetReadOnly(bool readOnly);

@@ -6,6 +6,7 @@
 #include "uiframework/control_host.h"
 #include "uiframework/dpi_scale.h"
 #include "uiframework/gdi_handles.h"
+#include "uiframework/high_contrast.h"
 #include "uiframework/language_table.h"
 
 namespace SkinUI {
@@ -59,6 +60,7 @@ void CLabelUI::SetTextPadding(const RECT& padding) {
 }
 
 DWORD CLabelUI::CurrentTextColor() const {
+  if (IsHighContrast()) return SystemArgb(m_Enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
   if (!m_Enabled && (m_DisabledTextColor >> 24) != 0) return m_DisabledTextColor;
   return m_TextColor;
 }
