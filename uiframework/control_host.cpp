@@ -23,6 +23,10 @@ std::vector<CControlHost*>& AttachedHosts() {
   return hosts;
 }
 
+// Once the keyboard has been used in one window, every window of the thread
+// shows its focus: a dialog opened with a key shows it from the start.
+bool g_FocusCues = false;
+
 bool IsSelfOrDescendant(const CControlUI* control, const CControlUI* ancestor) {
   for (const CControlUI* c = control; c; c = c->GetParent())
     if (c == ancestor) return true;
@@ -121,6 +125,8 @@ SIZE CControlHost::MeasureText(int fontId, const std::wstring& text) {
   ::DrawTextW(memory.Get(), text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
   return SIZE{box.right - box.left, box.bottom - box.top};
 }
+
+bool CControlHost::ShowsFocusCues() const { return g_FocusCues; }
 
 void CControlHost::NeedUpdate() {
   m_NeedUpdate = true;
@@ -450,7 +456,7 @@ bool CControlHost::MoveFocus(bool forward) {
     const size_t index = static_cast<size_t>(current - order.begin());
     next = forward ? (index + 1) % order.size() : (index + order.size() - 1) % order.size();
   }
-  m_FocusCues = true;
+  g_FocusCues = true;
   SetFocus(order[next]);
   InvalidateAll();
   return true;
@@ -667,7 +673,7 @@ bool CControlHost::PreTranslate(const MSG& msg) {
     case VK_SPACE:
       // Native children (edit, combo) keep their own keys.
       if (m_Focus && !m_Focus->GetNativeWindow() && msg.hwnd == m_Hwnd) {
-        m_FocusCues = true;
+        g_FocusCues = true;
         return m_Focus->Activate();
       }
       return false;

@@ -73,8 +73,9 @@ class CControlHost {
   // Paints the controls that intersect clip into dc (a window's back buffer,
   // or any off-screen bitmap).
   void Render(HDC dc, const RECT& clip);
-  // Focus rectangles appear once the keyboard has been used.
-  bool ShowsFocusCues() const { return m_FocusCues; }
+  // Focus rectangles appear once the keyboard has been used (in any window
+  // of the program).
+  bool ShowsFocusCues() const;
   // The user's high-contrast setting, read when the window is attached and
   // again when the system's settings or colours change.
   bool IsHighContrast() const { return m_HighContrast; }
@@ -169,7 +170,6 @@ class CControlHost {
   CControlUI* m_Captured = nullptr;
   CControlUI* m_Focus = nullptr;
   bool m_TrackingMouse = false;
-  bool m_FocusCues = false;
   bool m_HighContrast = false;
 
   std::vector<INotifyListener*> m_Notifiers;
