@@ -300,7 +300,9 @@ def read_events(path):
 
 
 def check_events(events):
-    main = [e for e in events if e["title"] == TITLE]
+    # Out-of-context events can reach the hook out of order; their own
+    # times are the installer's.
+    main = sorted((e for e in events if e["title"] == TITLE), key=lambda e: e["time"])
     if not check(main, "WinEvents of the installer reach a hook in another process (%d events)" % len(events)):
         return
     focus = [e["name"] for e in main if e["event"] == EVENT_FOCUS]
@@ -310,11 +312,13 @@ def check_events(events):
     values = [e for e in main[:finished] if e["event"] == EVENT_VALUECHANGE and e["name"] == "安装进度"]
     check(len(values) >= 2 and values[-1]["value"] == "100%",
           "the progress bar's value changes are announced, up to 100%% (%s)" % [v["value"] for v in values])
+    # The last may come sooner: a change held back is raised as the page
+    # that shows the bar goes, so the final value is never lost.
     gaps = [b["time"] - a["time"] for a, b in zip(values, values[1:])]
-    check(all(g >= 900 for g in gaps), "at most one value change of the bar a second (gaps %s ms)" % gaps)
+    check(all(g >= 900 for g in gaps[:-1]), "at most one value change of the bar a second (gaps %s ms)" % gaps)
     names = [e for e in main[:finished] if e["event"] == EVENT_NAMECHANGE and e["name"].startswith("正在安装中")]
     name_gaps = [b["time"] - a["time"] for a, b in zip(names, names[1:])]
-    check(names and all(g >= 900 for g in name_gaps),
+    check(names and all(g >= 900 for g in name_gaps[:-1]),
           "the progress text's changes at most once a second (%d, gaps %s ms)" % (len(names), name_gaps))
     alerts = [e["name"] for e in events if e["event"] == EVENT_ALERT]
     for text in ("请阅读后勾选同意", "安装完成", "您确定要退出安装吗？", "请先关闭浏览器", "演示安装失败",
