@@ -9,8 +9,10 @@
 //                                  "child" id kind role state name value action
 //                                  left top width height (kind: element or
 //                                  object, for a child with an object of its
-//                                  own); "focus" id; "hit" id for the centre
-//                                  of each shown child
+//                                  own); "hit" id for the centre of each
+//                                  shown child; "nav" id next previous up
+//                                  down (0: none) for each shown element;
+//                                  "focus" id; "first" id
 //   do <window title> <name>       the default action of the shown child of
 //                                  that name; "done" or "failed <hresult>"
 //   events <file> <stop file>      every WinEvent of other processes until
@@ -177,6 +179,19 @@ int Tree(const wchar_t* title) {
       ::VariantClear(&hit);
       std::printf("hit\t%ld\t%ld\n", child.Id, hitId);
     }
+  }
+  // Navigation from each shown child: next, previous, up, down.
+  for (const Child& child : children) {
+    if (child.Object || (State(client, ChildId(child.Id)) & STATE_SYSTEM_INVISIBLE)) continue;
+    std::printf("nav\t%ld", child.Id);
+    for (long direction : {NAVDIR_NEXT, NAVDIR_PREVIOUS, NAVDIR_UP, NAVDIR_DOWN}) {
+      VARIANT to;
+      ::VariantInit(&to);
+      const long id = client->accNavigate(direction, ChildId(child.Id), &to) == S_OK ? IdOf(to, client, children) : 0;
+      ::VariantClear(&to);
+      std::printf("\t%ld", id);
+    }
+    std::printf("\n");
   }
   VARIANT focus;
   ::VariantInit(&focus);

@@ -89,7 +89,7 @@ class Client:
 
     def tree(self, title):
         lines = [line.split("\t") for line in self.run("tree", hexed(title)).splitlines()]
-        tree = {"client": None, "children": [], "hits": {}, "focus": None}
+        tree = {"client": None, "children": [], "hits": {}, "nav": {}, "focus": None, "first": None}
         for fields in lines:
             if fields[0] == "client" and len(fields) == 5:
                 tree["client"] = (fields[1], int(fields[2]), int(fields[3], 16), int(fields[4]))
@@ -100,6 +100,10 @@ class Client:
                     "rect": tuple(int(v) for v in fields[8:12])})
             elif fields[0] == "hit":
                 tree["hits"][int(fields[1])] = int(fields[2])
+            elif fields[0] == "nav" and len(fields) == 6:
+                tree["nav"][int(fields[1])] = tuple(int(v) for v in fields[2:6])
+            elif fields[0] == "first":
+                tree["first"] = int(fields[1])
             elif fields[0] == "focus":
                 tree["focus"] = int(fields[1])
         return tree
@@ -141,6 +145,12 @@ def check_screen(tree, expected, what, client_name=None, client_role=CLIENT):
         check(tree["focus"] == focused[0], what + ": the focus is reported on the focused control")
     check(all(c["action"] for c in visible if c["role"] in (BUTTON, CHECKBOX, LINK)),
           what + ": every button, check box and link has a default action")
+    ids = [c["id"] for c in visible]
+    check(tree["first"] == ids[0], what + ": the first child is the first shown control")
+    order = all(tree["nav"][i][0] == (ids[n + 1] if n + 1 < len(ids) else 0) and
+                tree["nav"][i][1] == (ids[n - 1] if n > 0 else 0)
+                for n, i in enumerate(ids) if i in tree["nav"])
+    check(order, what + ": next and previous go through the shown controls in order (%s)" % tree["nav"])
 
 
 def child_named(tree, name):
@@ -176,8 +186,13 @@ def fresh_installation(sandbox, client, shots):
         if not check(window is not None, what + ": the main window appears"):
             return
         time.sleep(1.5)
-        check_screen(client.tree(TITLE), WELCOME, "welcome page")
-        hidden = client.tree(TITLE)
+        welcome = client.tree(TITLE)
+        check_screen(welcome, WELCOME, "welcome page")
+        agreement, install = child_named(welcome, "已同意"), child_named(welcome, "立即安装")
+        check(welcome["nav"].get(agreement["id"], (0, 0, 0, 0))[2] == install["id"] and
+              welcome["nav"].get(install["id"], (0, 0, 0, 0))[2] == child_named(welcome, "拓芮电子书转换器")["id"],
+              "welcome page: up from 已同意 is 立即安装, up from there the logo")
+        hidden = welcome
         for name in ("返回", "安装路径", "浏览", "安装进度", "立即体验", "请阅读后勾选同意"):
             child = child_named(hidden, name)
             check(child is not None and child["state"] & INVISIBLE,
