@@ -25,11 +25,13 @@ namespace {
 // Before the tracker's first upload and the first download.
 void ApplyProxyOverride() {
   if (InstallerConfig.ProxyOverride.empty()) return;
-  if (Utils::SetProxyOverride(Utils::WideToMultiByte(InstallerConfig.ProxyOverride, CP_UTF8))) {
-    LOG_LINE(L"RunInstaller", L"proxy override: %s\r\n", InstallerConfig.ProxyOverride.c_str());
+  const std::string text = Utils::WideToMultiByte(InstallerConfig.ProxyOverride, CP_UTF8);
+  // The value may carry a password; the log never does.
+  const std::wstring shown = Utils::MultiByteToWide(Utils::MaskProxyCredentials(text), CP_UTF8);
+  if (Utils::SetProxyOverride(text)) {
+    LOG_LINE(L"RunInstaller", L"proxy override: %s\r\n", shown.c_str());
   } else {
-    LOG_LINE(L"RunInstaller", L"-proxy= not understood, the system settings apply: %s\r\n",
-             InstallerConfig.ProxyOverride.c_str());
+    LOG_LINE(L"RunInstaller", L"-proxy= not understood, the system settings apply: %s\r\n", shown.c_str());
   }
 }
 

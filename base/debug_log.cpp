@@ -27,6 +27,54 @@ void ReportFileFailure(const wchar_t* what, const std::wstring& path, DWORD erro
   g_Sink.load()(line.c_str());
 }
 
+// A folder on the way to the log that is a link (a junction planted by
+// someone else) would send the elevated writes elsewhere. The drive itself is
+// not looked at.
+bool HasLinkedFolder(const std::wstring& path) {
+  wchar_t full[MAX_PATH * 4] = {};
+  const DWORD length = ::GetFullPathNameW(path.c_str(), ARRAYSIZE(full), full, nullptr);
+  if (length == 0 || length >= ARRAYSIZE(full)) return true;
+  const std::wstring text(full, length);
+  const size_t rootEnd = text.compare(0, 2, L"\\\\") == 0 ? text.find(L'\\', text.find(L'\\', 2) + 1)
+                                                          : text.find(L'\\');
+  for (size_t slash = text.find(L'\\', rootEnd == std::wstring::npos ? text.size() : rootEnd + 1);
+       slash != std::wstring::npos; slash = text.find(L'\\', slash + 1)) {
+    const DWORD attributes = ::GetFileAttributesW(text.substr(0, slash).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+  }
+  return false;
+}
+
+// Opens the log without following a link at its place; a file that is a
+// link, or one with a second name elsewhere (a hard link), is refused.
+HANDLE OpenLogFile(const std::wstring& path, DWORD& error) {
+  if (HasLinkedFolder(path)) {
+    error = ERROR_REPARSE_TAG_INVALID;
+    return INVALID_HANDLE_VALUE;
+  }
+  // Append-only access: every write lands at the current end, also when
+  // another run appends to the same file.
+  HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = ::GetLastError();
+    return file;
+  }
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!::GetFileInformationByHandle(file, &info)) {
+    error = ::GetLastError();
+  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    error = ERROR_REPARSE_TAG_INVALID;
+  } else if (info.nNumberOfLinks > 1) {
+    error = ERROR_TOO_MANY_LINKS;
+  } else {
+    return file;
+  }
+  ::CloseHandle(file);
+  return INVALID_HANDLE_VALUE;
+}
+
 void WriteToFile(const wchar_t* line) {
   ::AcquireSRWLockExclusive(&g_FileLock);
   if (g_File != INVALID_HANDLE_VALUE) {
@@ -58,6 +106,24 @@ void WriteToFile(const wchar_t* line) {
 
 }  // namespace
 
+std::wstring MaskUrlCredentials(const std::wstring& line) {
+  std::wstring masked;
+  size_t done = 0;
+  for (size_t scheme = line.find(L"://"); scheme != std::wstring::npos; scheme = line.find(L"://", scheme + 3)) {
+    const size_t start = scheme + 3;
+    if (start < done) continue;
+    const size_t end = line.find_first_of(L"/?#\\ \t\r\n\"'<>", start);
+    const size_t at = line.rfind(L'@', end == std::wstring::npos ? std::wstring::npos : end - 1);
+    if (at == std::wstring::npos || at < start || (end != std::wstring::npos && at >= end)) continue;
+    masked.append(line, done, start - done);
+    masked += L"***";
+    done = at;
+  }
+  if (done == 0) return line;
+  masked.append(line, done, std::wstring::npos);
+  return masked;
+}
+
 LogLineStamp CurrentLogLineStamp() {
   SYSTEMTIME now;
   ::GetLocalTime(&now);
@@ -79,13 +145,7 @@ DebugLogSink SetDebugLogSink(DebugLogSink sink) {
 bool SetDebugLogFile(const std::wstring& path) {
   HANDLE file = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_SUCCESS;
-  if (!path.empty()) {
-    // Append-only access: every write lands at the current end, also when
-    // another run appends to the same file.
-    file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) error = ::GetLastError();
-  }
+  if (!path.empty()) file = OpenLogFile(path, error);
   ::AcquireSRWLockExclusive(&g_FileLock);
   if (g_File != INVALID_HANDLE_VALUE) ::CloseHandle(g_File);
   g_File = file;
@@ -121,8 +181,16 @@ void DebugLog(const wchar_t* format, ...) {
   const int written = ::_vsnwprintf(buffer, capacity - 1, format, args);
   va_end(args);
   if (written >= 0) {
-    g_Sink.load()(buffer);
-    WriteToFile(buffer);
+    // User names and passwords inside URLs (a proxy, a download address)
+    // never reach the log, whoever logs them.
+    if (std::wcsstr(buffer, L"@") && std::wcsstr(buffer, L"://")) {
+      const std::wstring masked = MaskUrlCredentials(buffer);
+      g_Sink.load()(masked.c_str());
+      WriteToFile(masked.c_str());
+    } else {
+      g_Sink.load()(buffer);
+      WriteToFile(buffer);
+    }
   }
   std::free(buffer);
 }

@@ -44,9 +44,16 @@ DebugLogSink SetDebugLogSink(DebugLogSink sink);
 // file at `path` (created when missing, appended to otherwise, written
 // through to the system line by line, readable by others meanwhile). A file
 // that cannot be opened, or a later write that fails, is reported once in the
-// debugger output and the lines go on without it. An empty path closes the
+// debugger output and the lines go on without it. So is a path that is a
+// link (a reparse point: symbolic link, junction), lies in a linked folder,
+// or names a file with more than one hard link: the elevated installer
+// must not append where someone else's link points. An empty path closes the
 // file. Returns false when the file could not be opened. Any thread.
 bool SetDebugLogFile(const std::wstring& path);
+
+// `line` with the user information of every "scheme://user:password@host"
+// replaced by "***" ("scheme://***@host"). DebugLog applies it to every line.
+std::wstring MaskUrlCredentials(const std::wstring& line);
 
 // One log line under `tag` (a wide literal such as L"Utils::Thread::CallBack")
 // with a wide literal message format and its arguments.

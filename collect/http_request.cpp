@@ -75,7 +75,7 @@ HttpResponse HttpRequest::Post(const std::string& url, const std::string& body, 
   if (!m_CaFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, m_CaFile.c_str());
   if (m_Proxy) {
     curl_easy_setopt(curl, CURLOPT_PROXY, m_Proxy->c_str());
-    if (!m_Proxy->empty()) {
+    if (!m_Proxy->empty() && m_ProxyIntegratedAuth) {
       // Empty user name and password: SSPI answers with the logged-on user.
       curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NTLM | CURLAUTH_NEGOTIATE));
       curl_easy_setopt(curl, CURLOPT_PROXYUSERPWD, ":");

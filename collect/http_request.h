@@ -38,11 +38,14 @@ class HttpRequest {
   void SetTimeoutSeconds(long seconds) { m_TimeoutSeconds = seconds; }
   // Trusted certificates for this exchange instead of the system store.
   void SetCaFile(std::string caFile) { m_CaFile = std::move(caFile); }
-  // Null: libcurl's own choice; empty: no proxy; else the proxy's URL, which
-  // may ask for the user's own credentials (SSPI: NTLM or Negotiate). An
-  // https exchange is tunnelled with CONNECT, its certificate checked as
-  // always.
-  void SetProxy(std::optional<std::string> proxy) { m_Proxy = std::move(proxy); }
+  // Null: libcurl's own choice; empty: no proxy; else the proxy's URL. With
+  // `integratedAuth` the proxy may ask for the user's own credentials (SSPI:
+  // NTLM or Negotiate). An https exchange is tunnelled with CONNECT, its
+  // certificate checked as always.
+  void SetProxy(std::optional<std::string> proxy, bool integratedAuth) {
+    m_Proxy = std::move(proxy);
+    m_ProxyIntegratedAuth = integratedAuth;
+  }
 
   HttpResponse Post(const std::string& url, const std::string& body, const std::string& userAgent);
 
@@ -56,6 +59,7 @@ class HttpRequest {
   long m_TimeoutSeconds = 0;
   std::string m_CaFile;
   std::optional<std::string> m_Proxy;
+  bool m_ProxyIntegratedAuth = false;
 };
 
 }  // namespace beacon_analytics

@@ -25,7 +25,11 @@ bool Uploader::Send(const std::string& batch) {
     HttpRequest& request = *m_Request;
     request.SetTimeoutSeconds(protocol::kUploadTimeoutSeconds);
     if (!m_CaFile.empty()) request.SetCaFile(m_CaFile);
-    if (m_ProxyForUrl) request.SetProxy(m_ProxyForUrl(m_ServerUrl));
+    if (m_ProxyForUrl) {
+      const std::optional<UploadProxy> proxy = m_ProxyForUrl(m_ServerUrl);
+      request.SetProxy(proxy ? std::optional<std::string>(proxy->url) : std::nullopt,
+                       proxy && proxy->integratedAuth);
+    }
     response = request.Post(m_ServerUrl, body, protocol::kUserAgent);
   } catch (const std::exception& e) {
     diagnostics::WriteErrorLine(e.what());

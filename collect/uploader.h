@@ -7,11 +7,19 @@
 
 namespace beacon_analytics {
 
+// The proxy of one upload: `url` empty means no proxy, anything else is a
+// libcurl proxy URL ("http://host:port"); `integratedAuth` lets the proxy
+// ask for the logged-on user's own credentials (only for a proxy the user's
+// settings name explicitly).
+struct UploadProxy {
+  std::string url;
+  bool integratedAuth = false;
+};
+
 // The proxy of one upload to `url`, asked on the flushing thread before each
-// upload: null leaves libcurl's own choice, empty means no proxy, anything
-// else is a libcurl proxy URL ("http://host:port"). The caller that wires the
-// core knows the user's settings; this layer does not.
-using ProxyForUrl = std::function<std::optional<std::string>(const std::string& url)>;
+// upload: null leaves libcurl's own choice. The caller that wires the core
+// knows the user's settings; this layer does not.
+using ProxyForUrl = std::function<std::optional<UploadProxy>(const std::string& url)>;
 
 // Sends one batch text ("[" + records + "]"); true when it was accepted.
 // Called by the record store on the flushing thread with no queue lock held.

@@ -27,6 +27,7 @@ CURLcode ApplyProxy(CURL* handle, const Utils::ProxyChoice& choice) {
       break;
   }
   CURLcode result = curl_easy_setopt(handle, CURLOPT_PROXY, choice.proxyUrl.c_str());
+  if (!choice.integratedAuth) return result;
   auto set = [&result](CURLcode optionResult) { result = static_cast<CURLcode>(result | optionResult); };
   // An empty user name and password make libcurl's SSPI answer a proxy's
   // challenge with the logged-on user's own credentials.
@@ -38,7 +39,14 @@ CURLcode ApplyProxy(CURL* handle, const Utils::ProxyChoice& choice) {
 }  // namespace
 
 CURLcode Apply(CURL* handle, const std::string& url) {
-  const Utils::ProxyChoice choice = Utils::ProxyForUrl(url);
+  Utils::ProxyChoice choice;
+  try {
+    choice = Utils::ProxyForUrl(url);
+  } catch (...) {
+    // The request fails like any other that cannot be set up.
+    LOG_LINE(L"CurlConnection::Apply", L"no proxy answer for %S\r\n", url.c_str());
+    return CURLE_FAILED_INIT;
+  }
   const std::wstring described = Utils::MultiByteToWide(choice.Describe(), CP_UTF8);
   LOG_LINE(L"CurlConnection::Apply", L"proxy %s for %S\r\n", described.c_str(), url.c_str());
   if (choice.route != Utils::ProxyChoice::Route::Unconfigured) {

@@ -15,8 +15,11 @@ namespace CurlConnection {
 // request to a host may wait for the proxy answer (system_proxy.h). A
 // redirect keeps the request's proxy.
 //
-// Through a proxy, the proxy may ask for the user's own credentials (NTLM or
-// Negotiate through SSPI, never a stored password); an https URL is tunnelled
+// Through a proxy configured by hand or by an explicitly named script, the
+// proxy may ask for the user's own credentials (NTLM or Negotiate through
+// SSPI, never a stored password); one found by automatic detection never
+// gets them. A proxy answer that cannot be had fails the request
+// (CURLE_FAILED_INIT). An https URL is tunnelled
 // with CONNECT and its certificate checked as on a direct connection.
 CURLcode Apply(CURL* handle, const std::string& url);
 

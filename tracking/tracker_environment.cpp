@@ -52,19 +52,25 @@ std::string SystemExeFolder() {
 
 // On a delivery thread, before each upload: the same proxy answer as the
 // downloads get for that host.
-std::optional<std::string> UploadProxy(const std::string& url) {
-  const Utils::ProxyChoice choice = Utils::ProxyForUrl(url);
+std::optional<beacon_analytics::UploadProxy> UploadProxy(const std::string& url) {
+  Utils::ProxyChoice choice;
+  try {
+    choice = Utils::ProxyForUrl(url);
+  } catch (...) {
+    // Through no proxy rather than a wrong one; the upload fails or not.
+    return beacon_analytics::UploadProxy();
+  }
   LOG_LINE(L"volen::beacon::UploadProxy", L"proxy %s for %S\r\n",
            Utils::MultiByteToWide(choice.Describe(), CP_UTF8).c_str(), url.c_str());
   switch (choice.route) {
     case Utils::ProxyChoice::Route::Unconfigured:
       return std::nullopt;
     case Utils::ProxyChoice::Route::Direct:
-      return std::string();
+      return beacon_analytics::UploadProxy();
     case Utils::ProxyChoice::Route::Proxy:
       break;
   }
-  return choice.proxyUrl;
+  return beacon_analytics::UploadProxy{choice.proxyUrl, choice.integratedAuth};
 }
 
 TrackerEnvironment& Current() {

@@ -40,6 +40,21 @@ bool AllDigits(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
+// A port from text that anyone may have written: digits only, 1 to 65535,
+// never an exception (a bypass entry "*.corp:99999999999" is simply no
+// port).
+bool ParsePort(const std::string& text, int& port) {
+  if (!AllDigits(text)) return false;
+  long value = 0;
+  for (const char c : text) {
+    value = value * 10 + (c - '0');
+    if (value > 65535) return false;
+  }
+  if (value < 1) return false;
+  port = static_cast<int>(value);
+  return true;
+}
+
 int DefaultPort(const std::string& scheme) {
   if (scheme == "http") return 80;
   if (scheme == "https") return 443;
@@ -66,7 +81,8 @@ bool SplitHostPort(const std::string& text, std::string& host, std::string& port
   port = colon == std::string::npos ? std::string() : text.substr(colon + 1);
   if (host.empty()) return false;
   if (colon == std::string::npos) return true;
-  return AllDigits(port) && port.size() <= 5 && std::stoi(port) >= 1 && std::stoi(port) <= 65535;
+  int number = 0;
+  return ParsePort(port, number);
 }
 
 bool IsProxyScheme(const std::string& scheme) {
@@ -138,7 +154,9 @@ bool EntryMatches(const std::string& entry, const UrlTarget& target) {
   if (colon != std::string::npos && rest.find(':') == colon) {
     const std::string port = rest.substr(colon + 1);
     if (AllDigits(port) || port == "*") {
-      if (port != "*" && std::stoi(port) != target.port) return false;
+      int number = 0;
+      // A port no server can have matches nothing.
+      if (port != "*" && (!ParsePort(port, number) || number != target.port)) return false;
       rest = rest.substr(0, colon);
     }
   }
@@ -157,13 +175,7 @@ std::string ProxyChoice::Describe() const {
     case Route::Proxy:
       break;
   }
-  std::string shown = proxyUrl;
-  const size_t separator = shown.find("://");
-  const size_t at = shown.rfind('@');
-  if (separator != std::string::npos && at != std::string::npos && at > separator) {
-    shown = shown.substr(0, separator + 3) + "***@" + shown.substr(at + 1);
-  }
-  return shown + " (" + source + ")";
+  return MaskProxyCredentials(proxyUrl) + " (" + source + ")";
 }
 
 std::optional<UrlTarget> ParseUrlTarget(const std::string& url) {
@@ -178,7 +190,8 @@ std::optional<UrlTarget> ParseUrlTarget(const std::string& url) {
   std::string port;
   if (!SplitHostPort(authority, target.host, port)) return std::nullopt;
   target.host = Lower(target.host);
-  target.port = port.empty() ? DefaultPort(target.scheme) : std::stoi(port);
+  target.port = DefaultPort(target.scheme);
+  if (!port.empty() && !ParsePort(port, target.port)) return std::nullopt;
   return target;
 }
 
@@ -224,12 +237,22 @@ bool BypassesProxy(const std::string& bypassList, const UrlTarget& target) {
 }
 
 ProxyChoice ChooseManualProxy(const std::string& proxyList, const std::string& bypassList, const UrlTarget& target,
-                              const std::string& source) {
+                              const std::string& source, bool trusted) {
   ProxyChoice choice;
   choice.source = source;
   choice.proxyUrl = BypassesProxy(bypassList, target) ? std::string() : ProxyForScheme(proxyList, target.scheme);
   choice.route = choice.proxyUrl.empty() ? ProxyChoice::Route::Direct : ProxyChoice::Route::Proxy;
+  choice.integratedAuth = trusted && choice.route == ProxyChoice::Route::Proxy;
   return choice;
+}
+
+std::string MaskProxyCredentials(const std::string& text) {
+  const size_t separator = text.find("://");
+  const size_t start = separator == std::string::npos ? 0 : separator + 3;
+  const size_t end = text.find_first_of("/?#", start);
+  const size_t at = text.rfind('@', end == std::string::npos ? std::string::npos : end);
+  if (at == std::string::npos || at < start) return text;
+  return text.substr(0, start) + "***" + text.substr(at);
 }
 
 std::optional<ProxyChoice> ParseProxyOverride(const std::string& text) {
@@ -245,6 +268,7 @@ std::optional<ProxyChoice> ParseProxyOverride(const std::string& text) {
   choice.proxyUrl = ProxyUrl(trimmed, "http");
   if (choice.proxyUrl.empty()) return std::nullopt;
   choice.route = ProxyChoice::Route::Proxy;
+  choice.integratedAuth = true;
   return choice;
 }
 

@@ -28,13 +28,20 @@ struct ProxyChoice {
   std::string proxyUrl;
   // Where the choice came from, for the log ("system settings", "script", ...).
   std::string source;
+  // Whether the proxy may be answered with the logged-on user's own
+  // credentials (NTLM, Negotiate): only one configured by hand (the manual
+  // settings, the override) or named by a configuration script whose URL
+  // was configured explicitly. A proxy found by automatic detection can be
+  // announced by anyone on the local network and never gets them.
+  bool integratedAuth = false;
 
   // "http://127.0.0.1:8080 (system settings)", "direct (script)", "none
   // configured", "direct (<source>)" for an unconfigured route with a source;
   // a user name and password in the override are masked.
   std::string Describe() const;
   bool operator==(const ProxyChoice& other) const {
-    return route == other.route && proxyUrl == other.proxyUrl && source == other.source;
+    return route == other.route && proxyUrl == other.proxyUrl && source == other.source &&
+           integratedAuth == other.integratedAuth;
   }
 };
 
@@ -66,9 +73,14 @@ bool BypassesProxy(const std::string& bypassList, const UrlTarget& target);
 
 // A manual configuration applied to one target: Proxy through the scheme's
 // entry, or Direct when the target is bypassed or the list has no entry
-// for its scheme.
+// for its scheme. `trusted`: the list was configured by hand or by an
+// explicitly named script (see ProxyChoice::integratedAuth).
 ProxyChoice ChooseManualProxy(const std::string& proxyList, const std::string& bypassList, const UrlTarget& target,
-                              const std::string& source);
+                              const std::string& source, bool trusted = true);
+
+// A proxy text fit for the log: the user name and password of
+// "scheme://user:password@host" or "user:password@host" become "***".
+std::string MaskProxyCredentials(const std::string& text);
 
 // The override: "direct" (or "none") for no proxy; a proxy as "host:port" or
 // "scheme://[user:password@]host:port" (http, https, socks4, socks4a, socks5,

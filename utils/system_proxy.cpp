@@ -61,9 +61,11 @@ UserSettings ReadUserSettings() {
 }
 
 // One WinHttpGetProxyForUrl question; null when it found no answer.
+// `trusted`: the script's URL was configured explicitly; its server, and the
+// proxies it names, may then see the user's own credentials.
 std::optional<ProxyChoice> AskWinHttp(HINTERNET session, const std::wstring& url, const UrlTarget& target,
-                                      WINHTTP_AUTOPROXY_OPTIONS options, const char* source) {
-  options.fAutoLogonIfChallenged = TRUE;
+                                      WINHTTP_AUTOPROXY_OPTIONS options, const char* source, bool trusted) {
+  options.fAutoLogonIfChallenged = trusted ? TRUE : FALSE;
   WINHTTP_PROXY_INFO info = {};
   if (!::WinHttpGetProxyForUrl(session, url.c_str(), &options, &info)) {
     LOG_LINE(kTag, L"%S gave no answer: %lu\r\n", source, ::GetLastError());
@@ -73,7 +75,7 @@ std::optional<ProxyChoice> AskWinHttp(HINTERNET session, const std::wstring& url
   const std::string bypass = TakeGlobalString(info.lpszProxyBypass);
   if (info.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY) proxy.clear();
   // A script may list several proxies to try in turn; libcurl takes one.
-  return ChooseManualProxy(proxy.substr(0, proxy.find_first_of("; ")), bypass, target, source);
+  return ChooseManualProxy(proxy.substr(0, proxy.find_first_of("; ")), bypass, target, source, trusted);
 }
 
 // Script first, then detection, as the settings dialog describes them.
@@ -89,13 +91,13 @@ std::optional<ProxyChoice> AskAutomaticConfiguration(const UserSettings& setting
     WINHTTP_AUTOPROXY_OPTIONS options = {};
     options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
     options.lpszAutoConfigUrl = script.c_str();
-    if (auto choice = AskWinHttp(session.Get(), url, target, options, kScriptSource)) return choice;
+    if (auto choice = AskWinHttp(session.Get(), url, target, options, kScriptSource, true)) return choice;
   }
   if (settings.autoDetect) {
     WINHTTP_AUTOPROXY_OPTIONS options = {};
     options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
     options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
-    if (auto choice = AskWinHttp(session.Get(), url, target, options, kAutoDetectSource)) return choice;
+    if (auto choice = AskWinHttp(session.Get(), url, target, options, kAutoDetectSource, false)) return choice;
   }
   return std::nullopt;
 }
@@ -176,9 +178,17 @@ class ProxyChoices {
       answer = known->second;
     }
     if (mine) {
-      const ProxyChoice choice = override ? *override : ChooseFromSystem(url, *target);
-      LOG_LINE(kTag, L"%S: %S\r\n", key.c_str(), choice.Describe().c_str());
-      promise.set_value(choice);
+      // The settings are other programs' text: whatever goes wrong with them
+      // reaches every asker of this target as the same exception, and none
+      // waits for ever.
+      try {
+        const ProxyChoice choice = override ? *override : ChooseFromSystem(url, *target);
+        LOG_LINE(kTag, L"%S: %S\r\n", key.c_str(), choice.Describe().c_str());
+        promise.set_value(choice);
+      } catch (...) {
+        LOG_LINE(kTag, L"%S: the proxy settings could not be read\r\n", key.c_str());
+        promise.set_exception(std::current_exception());
+      }
     }
     return answer.get();
   }
@@ -209,7 +219,8 @@ class ProxyChoices {
     if (length == 0 || length >= ARRAYSIZE(value)) return;
     m_Override = ParseProxyOverride(WideToMultiByte(value, CP_UTF8));
     if (!m_Override) {
-      LOG_LINE(kTag, L"%s not understood, the system settings apply: %s\r\n", kProxyOverrideVariable, value);
+      const std::wstring shown = MultiByteToWide(MaskProxyCredentials(WideToMultiByte(value, CP_UTF8)), CP_UTF8);
+      LOG_LINE(kTag, L"%s not understood, the system settings apply: %s\r\n", kProxyOverrideVariable, shown.c_str());
     }
   }
 

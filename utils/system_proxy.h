@@ -21,6 +21,8 @@ namespace Utils {
 inline constexpr wchar_t kProxyOverrideVariable[] = L"TOVREL_PROXY";
 inline constexpr unsigned kAutomaticProxyWaitMs = 5000;
 
+// Throws only what reading the settings threw (never for their content);
+// callers on worker threads turn that into a failed request.
 ProxyChoice ProxyForUrl(const std::string& url);
 
 // Replaces the system settings (and the environment variable) for the rest

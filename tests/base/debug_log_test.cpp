@@ -142,4 +142,58 @@ TEST_F(DebugLogTest, LogFile_UnwritablePathIsReportedOnceAndLoggingGoesOn) {
   SetDebugLogFile(std::wstring());
 }
 
+// A log path where someone planted a second name for another file (a hard
+// link) or a link is refused once; the run logs on without the file, and the
+// linked file gets nothing.
+TEST_F(DebugLogTest, LogFile_LinkedPathsAreRefusedAndLoggingGoesOn) {
+  wchar_t folder[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, folder);
+  const std::wstring base = std::wstring(folder) + L"debug_log_link_" + std::to_wstring(::GetCurrentProcessId());
+  const std::wstring target = base + L".target";
+  const std::wstring hardLink = base + L".hard.log";
+  const std::wstring symbolicLink = base + L".symbolic.log";
+  HANDLE file = ::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  ::CloseHandle(file);
+  ASSERT_TRUE(::CreateHardLinkW(hardLink.c_str(), target.c_str(), nullptr));
+
+  std::vector<std::wstring> refused = {hardLink};
+  if (::CreateSymbolicLinkW(symbolicLink.c_str(), target.c_str(), 0)) refused.push_back(symbolicLink);
+  for (const std::wstring& path : refused) {
+    EXPECT_FALSE(SetDebugLogFile(path));
+    LOG_LINE(L"T::F", L"goes on\r\n");
+  }
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 2 * refused.size());
+  for (size_t i = 0; i < refused.size(); ++i) {
+    EXPECT_NE(lines[2 * i].find(L"cannot open the log file"), std::wstring::npos);
+    EXPECT_NE(lines[2 * i + 1].find(L"goes on"), std::wstring::npos);
+  }
+  EXPECT_EQ(ReadBytes(target), "");
+  SetDebugLogFile(std::wstring());
+  ::DeleteFileW(symbolicLink.c_str());
+  ::DeleteFileW(hardLink.c_str());
+  ::DeleteFileW(target.c_str());
+}
+
+TEST(DebugLogMasking, UrlCredentialsNeverReachTheLog) {
+  struct Case {
+    const wchar_t* line;
+    const wchar_t* logged;
+  };
+  const Case cases[] = {
+      {L"proxy http://me:secret@proxy:8080 (override)", L"proxy http://***@proxy:8080 (override)"},
+      {L"get https://u@host/a@b and ftp://x:y@z", L"get https://***@host/a@b and ftp://***@z"},
+      {L"mail me@example.com, see http://host/path", L"mail me@example.com, see http://host/path"},
+      {L"http://a:b@c http://d@e/", L"http://***@c http://***@e/"},
+      {L"no url at all", L"no url at all"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MaskUrlCredentials(c.line), c.logged);
+
+  LogCapture capture;
+  LOG_LINE(L"T::F", L"proxy %S\r\n", "socks5://user:pw@127.0.0.1:1080");
+  ASSERT_EQ(capture.Captured().size(), 1u);
+  EXPECT_NE(capture.Captured()[0].find(L"proxy socks5://***@127.0.0.1:1080\r\n"), std::wstring::npos);
+}
+
 }  // namespace

@@ -123,7 +123,9 @@ class TrackerFixture : public ::testing::Test {
     environment.sdkOptions.environment.random = [] { return 5; };
     // Direct, without asking the system: a fresh Wine profile has automatic
     // proxy detection on, and every upload would first wait for its answer.
-    environment.sdkOptions.proxyForUrl = [](const std::string&) { return std::optional<std::string>(std::string()); };
+    environment.sdkOptions.proxyForUrl = [](const std::string&) {
+      return std::optional<beacon_analytics::UploadProxy>(beacon_analytics::UploadProxy());
+    };
     m_Environment = std::make_unique<volen::beacon::ScopedTrackerEnvironment>(std::move(environment));
   }
 

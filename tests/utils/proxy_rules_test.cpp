@@ -38,7 +38,8 @@ TEST(ProxyRules, UrlTargetsCarrySchemeHostAndPort) {
     EXPECT_EQ(target.host, c.host) << c.url;
     EXPECT_EQ(target.port, c.port) << c.url;
   }
-  for (const char* bad : {"", "no-scheme/path", "http://", "http://host:port/", "http://host:99999/"}) {
+  for (const char* bad : {"", "no-scheme/path", "http://", "http://host:port/", "http://host:99999/",
+                          "http://host:99999999999999999999/"}) {
     EXPECT_FALSE(Utils::ParseUrlTarget(bad).has_value()) << bad;
   }
 }
@@ -99,6 +100,12 @@ TEST(ProxyRules, BypassListMatchesLocalNamesWildcardsAndLoopback) {
       {"", "http://[::1]/", true},
       {"<-loopback>", "http://127.0.0.1:8080/", false},
       {"", "http://example.com/", false},
+      // Ports no server can have (one beyond any integer type among them)
+      // match nothing and end nothing.
+      {"*.corp:99999999999", "http://files.corp:80/", false},
+      {"*.corp:99999999999999999999999999", "http://files.corp/", false},
+      {"*.corp:0;files.corp:65536", "http://files.corp/", false},
+      {"*.corp:99999999999;<local>", "http://intranet/", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utils::BypassesProxy(c.list, Target(c.url)), c.bypassed) << "\"" << c.list << "\" for " << c.url;
