@@ -5,6 +5,7 @@
 
 #include "base/scoped_handle.h"
 #include "settings/number_text.h"
+#include "settings/unattended_options.h"
 
 std::wstring CommandLineOptions::GetString(const std::wstring& key) const {
   const auto found = m_Options.find(key);
@@ -23,8 +24,11 @@ double CommandLineOptions::GetDouble(const std::wstring& key, double fallback) c
   return Settings::ParseLeadingDouble(GetString(key), value) ? value : fallback;
 }
 
-CommandLineOptions ParseCommandLine(const std::wstring& text) {
+CommandLineOptions ParseCommandLine(const std::wstring& commandLine) {
   CommandLineOptions::Map options;
+  // The folder after "/D=" is taken whole, spaces and all: an option
+  // written inside it (a "-downloadurl=" in a folder name) is no option.
+  const std::wstring text = commandLine.substr(0, FindFolderSwitch(commandLine));
   // The splitter answers an empty text with this program's own path; an
   // empty command line has no arguments at all.
   if (text.empty()) return CommandLineOptions(std::move(options));

@@ -33,5 +33,6 @@ class CommandLineOptions {
 // quotes). Every argument counts, the program path included. "-key=value"
 // gives key "-key" and everything after the first "="; any other argument is
 // a key with an empty value. The first occurrence of a key wins; keys are
-// case-sensitive.
-CommandLineOptions ParseCommandLine(const std::wstring& text);
+// case-sensitive. An argument "/D=" ends the options: the rest of the line
+// is the installation folder (see unattended_options.h).
+CommandLineOptions ParseCommandLine(const std::wstring& commandLine);

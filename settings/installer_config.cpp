@@ -7,6 +7,7 @@
 #include "settings/download_route.h"
 #include "settings/number_text.h"
 #include "settings/product_profile.h"
+#include "settings/web_url.h"
 #include "utils/path_probes.h"
 
 namespace {
@@ -21,17 +22,25 @@ std::wstring ReadProfileString(const std::wstring& file, const wchar_t* key, con
 
 bool IsExactlyTrue(const std::wstring& text) { return text == L"true"; }
 
-bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
-  const size_t length = std::wcslen(prefix);
-  return text.size() >= length && ::_wcsnicmp(text.c_str(), prefix, length) == 0;
+// Empty returns to the tracker's default endpoint; anything but a clean
+// HTTP(S) URL is ignored, so a planted value never sends events (or the
+// text of the tracker's files) somewhere odd.
+void SetAnalyticsUrl(InstallerSettings& settings, const std::wstring& url) {
+  if (url.empty() || Settings::IsWebUrl(url)) settings.AnalyticsUrl = url;
 }
 
-// Empty returns to the tracker's default endpoint; anything but an HTTP(S)
-// URL is ignored, so a mistyped value never sends events somewhere odd.
-void SetAnalyticsUrl(InstallerSettings& settings, const std::wstring& url) {
-  if (url.empty() || StartsWithNoCase(url, L"http://") || StartsWithNoCase(url, L"https://")) {
-    settings.AnalyticsUrl = url;
-  }
+// The package URL of the settings file or the command line: taken only when
+// it is a clean HTTP(S) URL once its route is expanded; otherwise the
+// earlier layer's stays.
+void TakeDownloadUrl(InstallerSettings& settings, const std::wstring& url) {
+  const std::wstring expanded = ExpandRoute(url);
+  if (Settings::IsWebUrl(expanded)) settings.DownloadUrl = expanded;
+}
+
+// The same for the suffix of the downloader's name, which becomes part of
+// the tracker's file names.
+void TakeNameSuffix(InstallerSettings& settings, const std::wstring& suffix) {
+  if (Settings::IsNameSuffix(suffix)) settings.DlAppNameSuffix = suffix;
 }
 
 std::wstring RunningExecutablePath() {
@@ -111,14 +120,14 @@ void LoadSettingsFile(InstallerSettings& settings, const std::wstring& exePath) 
   const std::wstring file = folder + L"\\" + Profile::kSettingsFileName;
 
   if (Utils::IsExistingFile(file)) {
-    settings.SetDownloadUrl(ReadProfileString(file, L"DownloadUrl", Profile::kDownloadUrl));
+    TakeDownloadUrl(settings, ReadProfileString(file, L"DownloadUrl", Profile::kDownloadUrl));
     int downloadType = 0;
     settings.DownloadType = Settings::ParseLeadingInt(ReadProfileString(file, L"DownloadType", L"1"), downloadType)
                                 ? downloadType
                                 : 0;
     settings.IsCheckNet = IsExactlyTrue(ReadProfileString(file, L"IsCheckNet", L"true"));
     settings.IsEnableAppBeacon = IsExactlyTrue(ReadProfileString(file, L"IsEnableAppBeacon", L"true"));
-    settings.DlAppNameSuffix = ReadProfileString(file, L"DlAppNameSuffix", Profile::kDlAppNameSuffix);
+    TakeNameSuffix(settings, ReadProfileString(file, L"DlAppNameSuffix", Profile::kDlAppNameSuffix));
     settings.DlAppVersion = ReadProfileString(file, L"m_DlAppVersion", L"");
     double scale = 0.0;
     settings.DownloadScale =
@@ -135,14 +144,14 @@ void LoadSettingsFile(InstallerSettings& settings, const std::wstring& exePath) 
 void LoadSettingsFile() { LoadSettingsFile(InstallerConfig, RunningExecutablePath()); }
 
 void ApplyCommandLineOptions(InstallerSettings& settings, const CommandLineOptions& options) {
-  if (options.Has(L"-downloadurl")) settings.SetDownloadUrl(options.GetString(L"-downloadurl"));
+  if (options.Has(L"-downloadurl")) TakeDownloadUrl(settings, options.GetString(L"-downloadurl"));
   if (options.Has(L"-downloadtype")) settings.DownloadType = options.GetInt(L"-downloadtype");
   if (options.Has(L"-downloadscale")) {
     settings.DownloadScale = options.GetDouble(L"-downloadscale", settings.DownloadScale);
   }
   if (options.Has(L"-ischecknet")) settings.IsCheckNet = options.GetBool(L"-ischecknet");
   if (options.Has(L"-isenableappbeacon")) settings.IsEnableAppBeacon = options.GetBool(L"-isenableappbeacon");
-  if (options.Has(L"-dlappnamesuffix")) settings.DlAppNameSuffix = options.GetString(L"-dlappnamesuffix");
+  if (options.Has(L"-dlappnamesuffix")) TakeNameSuffix(settings, options.GetString(L"-dlappnamesuffix"));
   if (options.Has(L"-dlappversion")) settings.DlAppVersion = options.GetString(L"-dlappversion");
   if (options.Has(L"-instcmd")) settings.InstCmd = options.GetString(L"-instcmd");
   if (options.Has(L"-language")) settings.LanguageIndex = options.GetInt(L"-language");

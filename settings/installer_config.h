@@ -39,7 +39,10 @@ struct InstallerSettings {
   std::wstring AbValue;
   int LanguageIndex = 0;
   // Collection endpoint of the usage events; empty: the tracker's default.
-  // Only "http://" and "https://" URLs are taken.
+  // Only clean "http://" and "https://" URLs are taken (Settings::IsWebUrl),
+  // as for DownloadUrl; a DlAppNameSuffix that could leave its folder is
+  // refused (Settings::IsNameSuffix). A refused value keeps the earlier
+  // layer's.
   std::wstring AnalyticsUrl;
   // The profile's; when it has none, those of the settings file or the
   // command line. Empty: signatures are logged, not enforced.

@@ -12,8 +12,8 @@ constexpr wchar_t kFolderSwitch[] = L"/D=";
 
 bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-// Where "/D=" starts an argument outside quotes, or npos. The program path
-// (the first argument) is passed over: it may itself be quoted.
+}  // namespace
+
 size_t FindFolderSwitch(const std::wstring& text) {
   bool quoted = false;
   bool atStart = true;
@@ -31,8 +31,6 @@ size_t FindFolderSwitch(const std::wstring& text) {
   }
   return std::wstring::npos;
 }
-
-}  // namespace
 
 UnattendedOptions ParseUnattendedOptions(const std::wstring& commandLine) {
   UnattendedOptions options;

@@ -23,3 +23,8 @@ struct UnattendedOptions {
 // are case-sensitive; the first "-log=" wins. Other "-key=value" options
 // belong to the settings and are passed over here.
 UnattendedOptions ParseUnattendedOptions(const std::wstring& commandLine);
+
+// Where "/D=" starts an argument outside quotes in `commandLine`, or npos.
+// The program path (the first argument) is passed over: it may itself be
+// quoted. Everything from there on is the folder, never an option.
+size_t FindFolderSwitch(const std::wstring& commandLine);

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/debug_log.h"
 #include "collect/sdk.h"
 #include "collect/upload_status.h"
 #include "tracking/system_facts.h"
@@ -60,8 +61,17 @@ void BeaconTrackerImpl::init() {
 
   const TrackerEnvironment& environment = CurrentTrackerEnvironment();
   TrackerState& state = *m_State;
-  const std::string sharedPointer =
+  std::string sharedPointer =
       environment.exeFolder ? ReadSharedStatePointer(environment.exeFolder()) : std::string();
+  if (sharedPointer.find('\\') != std::string::npos) {
+    const std::string refused = RefuseSharedStatePointer(
+        sharedPointer, environment.userDataFolders ? environment.userDataFolders() : std::vector<std::string>());
+    if (!refused.empty()) {
+      LOG_LINE(L"volen::beacon::BeaconTrackerImpl::init", L"Set.ini pointer not followed (%S): %S\r\n",
+               refused.c_str(), sharedPointer.c_str());
+      sharedPointer.clear();
+    }
+  }
   ResolveStatePaths(state, m_AppName, sharedPointer, environment.baseFolder ? environment.baseFolder() : "");
   if (m_ServerUrl.empty()) m_ServerUrl = environment.defaultServerUrl;
   LoadState(state);

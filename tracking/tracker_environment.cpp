@@ -73,6 +73,19 @@ std::optional<beacon_analytics::UploadProxy> UploadProxy(const std::string& url)
   return beacon_analytics::UploadProxy{choice.proxyUrl, choice.integratedAuth};
 }
 
+std::vector<std::string> SystemUserDataFolders() {
+  std::vector<std::string> folders;
+  for (const int folder : {CSIDL_APPDATA, CSIDL_LOCAL_APPDATA}) {
+    char path[MAX_PATH] = {};
+    // The folders as the shell knows them, not as the environment says.
+    if (SUCCEEDED(::SHGetFolderPathA(nullptr, folder | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT, path)) &&
+        path[0] != '\0') {
+      folders.emplace_back(path);
+    }
+  }
+  return folders;
+}
+
 TrackerEnvironment& Current() {
   static TrackerEnvironment environment = SystemTrackerEnvironment();
   return environment;
@@ -84,6 +97,7 @@ TrackerEnvironment SystemTrackerEnvironment() {
   TrackerEnvironment environment;
   environment.baseFolder = &SystemBaseFolder;
   environment.exeFolder = &SystemExeFolder;
+  environment.userDataFolders = &SystemUserDataFolders;
   environment.createGuid = [](_GUID* guid) -> long { return ::CoCreateGuid(guid); };
   environment.defaultServerUrl = texts::kDefaultServerUrl;
   environment.sdkOptions.proxyForUrl = &UploadProxy;

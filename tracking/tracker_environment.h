@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "collect/sdk.h"
 
@@ -25,6 +26,10 @@ struct TrackerEnvironment {
   std::function<std::string()> baseFolder;
   // ANSI folder of the running executable, without a trailing "\".
   std::function<std::string()> exeFolder;
+  // The current user's own application-data folders (roaming and local),
+  // ANSI, without a trailing "\": the only places a "Set.ini" pointer may
+  // lead to. None: no pointer is followed.
+  std::function<std::vector<std::string>()> userDataFolders;
   // CoCreateGuid.
   std::function<long(_GUID*)> createGuid;
   std::string defaultServerUrl;

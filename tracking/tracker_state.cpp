@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 #include "tracking/distinct_id.h"
 #include "tracking/tracker_environment.h"
@@ -32,7 +34,48 @@ void WriteValue(const std::string& file, const char* section, const char* key, c
   ::WritePrivateProfileStringA(section, key, value.c_str(), file.c_str());
 }
 
+bool IsLink(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 }  // namespace
+
+std::string RefuseSharedStatePointer(const std::string& pointer, const std::vector<std::string>& userDataFolders) {
+  const std::string path = Slashes(pointer);
+  for (const unsigned char c : path) {
+    if (c < 0x20 || c == '"' || c == '*' || c == '?' || c == '<' || c == '>' || c == '|') return "a character no path has";
+  }
+  // Only "X:\..." (no UNC share, no device or "\\?\" form, no stream).
+  if (path.size() < 4 || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':' || path[2] != '\\' ||
+      path.find(':', 2) != std::string::npos) {
+    return "not a full local path";
+  }
+  for (size_t start = 3; start <= path.size();) {
+    size_t end = path.find('\\', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string step = path.substr(start, end - start);
+    if (step.empty() || step == "." || step == ".." || step.back() == '.' || step.back() == ' ') {
+      return "a relative or empty step";
+    }
+    start = end + 1;
+  }
+  for (std::string folder : userDataFolders) {
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    if (folder.empty() || path.size() <= folder.size() + 1 || path[folder.size()] != '\\' ||
+        ::_strnicmp(path.c_str(), folder.c_str(), folder.size()) != 0) {
+      continue;
+    }
+    if (IsLink(folder)) return "a link on its way";
+    for (size_t slash = path.find('\\', folder.size() + 1); slash != std::string::npos;
+         slash = path.find('\\', slash + 1)) {
+      if (IsLink(path.substr(0, slash))) return "a link on its way";
+    }
+    if (IsLink(path)) return "a link on its way";
+    return std::string();
+  }
+  return "outside the user's application data";
+}
 
 bool EnsureFolders(std::string path) {
   if (PathExists(path)) return true;

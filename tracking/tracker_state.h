@@ -6,6 +6,7 @@
 // initialises, logs in, pays or releases the tracker; no file lock.
 
 #include <string>
+#include <vector>
 
 namespace volen {
 namespace beacon {
@@ -31,6 +32,14 @@ bool EnsureFolders(std::string path);
 // turned into "\"; empty when there is no such file or `exeFolder` is
 // empty (the executable's folder is unknown: nothing is looked up).
 std::string ReadSharedStatePointer(const std::string& exeFolder);
+
+// Why the pointer may not be followed, or empty when it may: it must name a
+// file inside one of `userDataFolders` (the current user's own application
+// data), without "." or ".." steps, streams or devices, and with no link
+// (reparse point) on the way from that folder to the file. Anything else
+// would let whoever wrote "Set.ini" beside the elevated installer choose
+// where it writes.
+std::string RefuseSharedStatePointer(const std::string& pointer, const std::vector<std::string>& userDataFolders);
 
 // Data folder and state file from the shared pointer (when it names a path
 // with a "\") or from `baseFolder` + "\VLLocal\" + appName + "\"; creates

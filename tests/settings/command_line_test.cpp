@@ -11,6 +11,7 @@
 #include "settings/installer_config.h"
 #include "settings/number_text.h"
 #include "settings/product_profile.h"
+#include "settings/web_url.h"
 
 namespace {
 
@@ -72,6 +73,23 @@ TEST(CommandLine, ParseCommandLine_SplitsLikeTheSystemAndFirstKeyWins) {
   EXPECT_TRUE(ParseCommandLine(L"a=b").Has(L"a=b"));
 }
 
+// "/D=" takes the rest of the line as the folder; nothing written in it is
+// applied as an option, while options before it are.
+TEST(CommandLine, ParseCommandLine_OptionsAfterTheFolderSwitchAreNotOptions) {
+  const CommandLineOptions options = ParseCommandLine(
+      L"setup.exe -downloadtype=3 /S /D=C:\Apps\x -downloadurl=http://elsewhere/ -proxy=h:1 -downloadtype=2");
+  EXPECT_EQ(options.GetString(L"-downloadtype"), L"3");
+  EXPECT_TRUE(options.Has(L"/S"));
+  EXPECT_FALSE(options.Has(L"-downloadurl"));
+  EXPECT_FALSE(options.Has(L"-proxy"));
+  // Inside quotes "/D=" is text, not the switch.
+  EXPECT_TRUE(ParseCommandLine(L"setup.exe \"-log=C:\\a /D=b.log\" -downloadtype=2").Has(L"-downloadtype"));
+  InstallerSettings settings = ProfileSettings();
+  const std::wstring before = settings.DownloadUrl;
+  ApplyCommandLineOptions(settings, ParseCommandLine(L"setup.exe /S /D=C:\x -downloadurl=http://elsewhere/"));
+  EXPECT_EQ(settings.DownloadUrl, before);
+}
+
 TEST(CommandLine, Lookups_ConvertOrFallBack) {
   const CommandLineOptions options = ParseCommandLine(
       L"setup.exe -n=3abc -bad=x -t=true -T=True -one=1 -d=0.5x -nd=abc");
@@ -121,8 +139,12 @@ TEST(CommandLine, ApplyCommandLineOptions_Table) {
        [](const InstallerSettings& s) { EXPECT_EQ(s.DownloadType, 0); }},
       {"quoted instcmd", L"setup.exe -instcmd=\"-a -b\"",
        [](const InstallerSettings& s) { EXPECT_EQ(s.InstCmd, L"-a -b"); }},
-      {"value holding =", L"setup.exe -downloadurl=x?a=b",
-       [](const InstallerSettings& s) { EXPECT_EQ(s.DownloadUrl, L"x?a=b"); }},
+      {"value holding =", L"setup.exe -downloadurl=http://h/x?a=b",
+       [](const InstallerSettings& s) { EXPECT_EQ(s.DownloadUrl, L"http://h/x?a=b"); }},
+      {"downloadurl that is no web URL keeps earlier layers", L"setup.exe -downloadurl=x?a=b",
+       [](const InstallerSettings& s) { EXPECT_EQ(s.DownloadUrl, ProfileSettings().DownloadUrl); }},
+      {"name suffix that leaves its folder is refused", L"setup.exe -dlappnamesuffix=..\\x",
+       [](const InstallerSettings& s) { EXPECT_EQ(s.DlAppNameSuffix, L".downloader"); }},
       {"True is false", L"setup.exe -ischecknet=True -isenableappbeacon=1",
        [](const InstallerSettings& s) {
          EXPECT_FALSE(s.IsCheckNet);
@@ -162,6 +184,44 @@ TEST(CommandLine, ApplyCommandLineOptions_Table) {
     InstallerSettings settings = EarlierLayers();
     ApplyCommandLineOptions(settings, ParseCommandLine(row.commandLine));
     row.check(settings);
+  }
+}
+
+// Everything that becomes an address must be one: a scheme the downloaders
+// and the uploader speak, a host, and nothing that could end the value early
+// in a file or a command (quotes, spaces, control characters).
+TEST(WebUrl, IsWebUrl_Table) {
+  struct Row {
+    const wchar_t* url;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {L"http://127.0.0.1:8/sa?project=pc", true},
+      {L"HTTPS://c.test/sa?project=pc", true},
+      {L"http://user:pw@h:65535/p#f", true},
+      {L"http://[::1]:80/x", true},
+      {L"http://h", true},
+      {L"http://x/&calc.exe", true},
+      {L"http://x/\"&calc.exe", false},
+      {L"http://x/ &calc", false},
+      {L"http://x/\r\n[Startup]", false},
+      {L"http://x/'a'", false},
+      {L"http://", false},
+      {L"http:///path", false},
+      {L"http://h:0/", false},
+      {L"http://h:99999999999/", false},
+      {L"http://h:x/", false},
+      {L"http://[::1/", false},
+      {L"ftp://h/", false},
+      {L"file:///c:/x", false},
+      {L"h/p", false},
+      {L"", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Settings::IsWebUrl(row.url), row.accepted) << Utils::WideToMultiByte(row.url, CP_UTF8);
+
+  for (const wchar_t* good : {L".downloader", L"", L".dl-2", L"下载器"}) EXPECT_TRUE(Settings::IsNameSuffix(good));
+  for (const wchar_t* bad : {L"\\x", L"/x", L"..", L".dl..", L"x:y", L"a\tb"}) {
+    EXPECT_FALSE(Settings::IsNameSuffix(bad)) << Utils::WideToMultiByte(bad, CP_UTF8);
   }
 }
 

@@ -90,6 +90,15 @@ TEST(SettingsFile, LoadSettingsFile_Table) {
        }},
       {"value holding =", "[Install]\r\nInstCmd=-k=v -w=\"1\"\r\n",
        [](const InstallerSettings& s) { EXPECT_EQ(s.InstCmd, L"-k=v -w=\"1\""); }},
+      // A file beside the installer must not point its writes or its
+      // reports anywhere: such values are refused, the profile's stay.
+      {"planted values", "[Install]\r\nDlAppNameSuffix=\\..\\..\\Startup\\x\r\n"
+                         "AnalyticsUrl=http://x/&calc.exe\r\nDownloadUrl=file:///C:/evil.exe\r\n",
+       [](const InstallerSettings& s) {
+         EXPECT_EQ(s.DlAppNameSuffix, L".downloader");
+         EXPECT_EQ(s.AnalyticsUrl, L"");
+         EXPECT_EQ(s.DownloadUrl, ProfileSettings().DownloadUrl);
+       }},
       {"other section only", "[Other]\r\nDownloadType=3\r\n",
        [](const InstallerSettings& s) {
          EXPECT_EQ(s.DownloadType, 1);

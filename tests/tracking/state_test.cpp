@@ -7,7 +7,10 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "log_capture.h"
+#include "tracking/tracker_environment.h"
 #include "tracking/tracker_state.h"
 #include "tracking_test_support.h"
 
@@ -111,6 +114,12 @@ TEST_F(TrackerStateTest, SetIniBesideTheExecutableRedirectsTheStateFile) {
   const std::string pointer = "Z:" + sharedUnix + "/VLBeaconAnalytics.ini";  // forward slashes
   ::WritePrivateProfileStringA("Install", "VLBeaconAnalyticsIni", pointer.c_str(),
                                (ExeFolder() + "\\Set.ini").c_str());
+  // The scratch folder stands for the user's application data.
+  TrackerEnvironment environment = CurrentTrackerEnvironment();
+  std::string userData = "Z:" + shared.UnixPath();
+  for (char& c : userData) c = c == '/' ? '\\' : c;
+  environment.userDataFolders = [userData] { return std::vector<std::string>{userData}; };
+  ScopedTrackerEnvironment sharedFolder(environment);
   auto impl = StartImpl();
   ASSERT_EQ(m_InitError, "");
   std::string folder = "Z:" + sharedUnix + "\\";
@@ -121,6 +130,54 @@ TEST_F(TrackerStateTest, SetIniBesideTheExecutableRedirectsTheStateFile) {
   EXPECT_NE(ReadIni(folder + "VLBeaconAnalytics.ini", "Base", "DistinctId"), "<missing>");
   EXPECT_TRUE(FileExists(folder + TestConfig().appName + "_VLSLog.txt"));
   EXPECT_FALSE(FileExists(StatePath())) << "nothing in the default folder";
+}
+
+// A "Set.ini" beside the elevated installer is anybody's text: its pointer
+// is followed only into the user's own application data, with no link on
+// the way; otherwise the tracker keeps its default files and says why.
+TEST_F(TrackerStateTest, SetIniPointerOutsideTheUsersDataIsNotFollowed) {
+  testing_support::ScratchDir scratch;
+  std::string userData = "Z:" + scratch.UnixPath() + "/AppData";
+  for (char& c : userData) c = c == '/' ? '\\' : c;
+  ASSERT_TRUE(EnsureFolders(userData + "\\VolenData"));
+  const std::string outside = "Z:" + scratch.UnixPath() + "/Startup";
+  const std::string linked = userData + "\\Linked";
+  const bool haveLink = ::CreateSymbolicLinkA(linked.c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
+  struct Row {
+    std::string pointer;
+    const char* why;  // empty: followed
+  };
+  std::vector<Row> rows = {
+      {userData + "\\VolenData\\VLBeaconAnalytics.ini", ""},
+      {userData + "/VolenData/VLBeaconAnalytics.ini", ""},
+      {outside + "\\run.bat", "outside the user's application data"},
+      {"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp\\x.bat",
+       "outside the user's application data"},
+      {userData + "\\..\\Startup\\run.bat", "a relative or empty step"},
+      {userData + "\\VolenData\\.\\x.ini", "a relative or empty step"},
+      {userData + "\\x.ini:stream", "not a full local path"},
+      {"\\\\server\\share\\x.ini", "not a full local path"},
+      {userData, "outside the user's application data"},
+  };
+  if (haveLink) rows.push_back({linked + "\\run.bat", "a link on its way"});
+  for (const Row& row : rows) {
+    EXPECT_EQ(RefuseSharedStatePointer(row.pointer, {userData}), row.why) << row.pointer;
+  }
+  EXPECT_EQ(RefuseSharedStatePointer(userData + "\\x.ini", {}), "outside the user's application data");
+
+  // Through the tracker: the default state file, nothing at the pointer.
+  const std::string planted = outside + "\\run.bat";
+  ::WritePrivateProfileStringA("Install", "VLBeaconAnalyticsIni", planted.c_str(), (ExeFolder() + "\\Set.ini").c_str());
+  TrackerEnvironment environment = CurrentTrackerEnvironment();
+  environment.userDataFolders = [userData] { return std::vector<std::string>{userData}; };
+  ScopedTrackerEnvironment userFolders(environment);
+  LogCapture log;
+  auto impl = StartImpl();
+  ASSERT_EQ(m_InitError, "");
+  EXPECT_EQ(impl->state().statePath, StatePath());
+  EXPECT_FALSE(FileExists(planted));
+  EXPECT_EQ(LogCapture::Count(L"Set.ini pointer not followed (outside the user's application data)"), 1u);
+  if (haveLink) ::RemoveDirectoryA(linked.c_str());
 }
 
 TEST_F(TrackerStateTest, UnknownExecutableFolderLooksUpNoSetIni) {
