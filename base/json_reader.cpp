@@ -22,9 +22,10 @@ namespace {
 
 class Parser {
  public:
-  Parser(const char* begin, const char* end) : m_At(begin), m_End(end) {}
+  Parser(const char* begin, const char* end, bool exact) : m_At(begin), m_End(end), m_Exact(exact) {}
 
   bool Document(JsonValue& out) {
+    if (m_Exact) return Value(out, 0) && SkipSpace() && m_At == m_End;
     if (m_End - m_At >= 3 && static_cast<unsigned char>(m_At[0]) == 0xEF &&
         static_cast<unsigned char>(m_At[1]) == 0xBB && static_cast<unsigned char>(m_At[2]) == 0xBF) {
       m_At += 3;
@@ -38,6 +39,8 @@ class Parser {
       const char c = *m_At;
       if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
         ++m_At;
+      } else if (m_Exact) {
+        break;
       } else if (c == '/' && m_End - m_At >= 2 && m_At[1] == '/') {
         while (m_At < m_End && *m_At != '\n') ++m_At;
       } else if (c == '/' && m_End - m_At >= 2 && m_At[1] == '*') {
@@ -245,6 +248,7 @@ class Parser {
 
   const char* m_At;
   const char* m_End;
+  bool m_Exact;
 };
 
 }  // namespace
@@ -252,7 +256,14 @@ class Parser {
 bool ParseJson(const char* begin, const char* end, JsonValue& out) {
   out = JsonValue();
   if (!begin || begin > end) return false;
-  Parser parser(begin, end);
+  Parser parser(begin, end, false);
+  return parser.Document(out);
+}
+
+bool ParseJsonExact(const char* begin, const char* end, JsonValue& out) {
+  out = JsonValue();
+  if (!begin || begin > end) return false;
+  Parser parser(begin, end, true);
   return parser.Document(out);
 }
 

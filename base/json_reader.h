@@ -35,4 +35,8 @@ constexpr int kMaxJsonDepth = 256;
 // first complete value are skipped.
 bool ParseJson(const char* begin, const char* end, JsonValue& out);
 
+// The same without the leniency: the text is one JSON value, with nothing
+// around it but white space (no byte order mark, no comments).
+bool ParseJsonExact(const char* begin, const char* end, JsonValue& out);
+
 }  // namespace Utils

@@ -13,7 +13,10 @@ namespace staging_file {
 // Whether a line counts as a record: not empty, "{" first, "}" last.
 bool IsRecordLine(const std::string& line);
 
-// The last `keep` record lines of the file, in file order.
+// The last `keep` record lines of the file, in file order. The file is
+// anybody's to edit: a record line that is not exactly one JSON object, or
+// a line longer than any record (1 MiB), is dropped and logged; the other
+// records are kept.
 std::deque<std::string> ReadLastRecords(const std::string& path, size_t keep);
 
 // Truncates the file and writes the records, one per line, oldest first.

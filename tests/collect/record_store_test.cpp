@@ -19,6 +19,7 @@
 #include "collect/sdk.h"
 #include "collect_test_support.h"
 #include "collection_server.h"
+#include "log_capture.h"
 
 using beacon_analytics::BatchSender;
 using beacon_analytics::PropertiesNode;
@@ -157,6 +158,27 @@ TEST_F(Staging, LongStagingFileYieldsItsLast1024RecordLines) {
   EXPECT_EQ(Numbers(server.AcceptedRecords()), Range(977, 2000));
   EXPECT_EQ(server.Uploads().size(), 35u);
   EXPECT_EQ(ReadAll(StagingPath()), "");
+}
+
+// The staging file is plain text in the user's folder: a record line that
+// is no JSON object, or a line far longer than any record, is dropped with
+// a log line, and the records around it still go out.
+TEST_F(Staging, MalformedAndOverlongStagingLinesAreDroppedAndTheRestSent) {
+  {
+    std::ofstream file(StagingPath(), std::ios::binary);
+    for (int n = 1; n <= 40; ++n) {
+      file << Numbered(n) << "\n";
+      if (n == 3) file << "{\"n\":3, broken}\n";
+      if (n == 20) file << "{\"n\":20} {\"n\":21}\n{\"n\":" << std::string(3 * 1024 * 1024, '7') << "}\n";
+    }
+  }
+  LogCapture log;
+  CollectionServer server;
+  StartWith(server);
+  EXPECT_TRUE(Sdk::Flush());
+  EXPECT_EQ(Numbers(server.AcceptedRecords()), Range(1, 40));
+  EXPECT_EQ(LogCapture::Count(L"dropped: not a record"), 2u);
+  EXPECT_EQ(LogCapture::Count(L"dropped: longer than a record can be"), 1u);
 }
 
 TEST_F(Staging, ConcurrentTrackingAndFlushingLoseAndRepeatNothing) {
