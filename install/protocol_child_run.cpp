@@ -24,13 +24,20 @@ ChildRunResult RunProtocolChild(const std::wstring& commandLine, HANDLE heldImag
     case HeldStart::Started:
       break;
   }
+  // Nothing is ever written to the child: it sees the end of its input at
+  // once instead of waiting for it for ever.
+  child.CloseInput();
 
   int32_t& verdict = result.verdict;
   const auto keepReading = [&] { return reading == ProtocolReading::ToTheEnd || verdict == kVerdictNone; };
   ChildOutputReader reader(child);
   OutputLineAssembler lines;
   std::string bytes;
-  while (keepReading() && reader.Read(bytes)) {
+  // After the verdict the output is still read to its end, and let go: a
+  // child that goes on writing must not block on a full pipe while the
+  // runner waits for it.
+  while (reader.Read(bytes)) {
+    if (!keepReading()) continue;
     const int32_t readVerdict =
         parser.Feed(lines, bytes.data(), bytes.size(), reading == ProtocolReading::UntilVerdict);
     if (readVerdict != kVerdictNone) verdict = readVerdict;

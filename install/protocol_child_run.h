@@ -2,7 +2,9 @@
 
 // One run of a program that speaks a line protocol (the package, the
 // previous uninstaller): starts it hidden, feeds its output to the parser,
-// which reports as it goes, and waits without limit for it to end. Runs on
+// which reports as it goes, and waits without limit for it to end. The
+// child's standard input is closed (it reads its end at once) and its
+// standard error is read and dropped. Runs on
 // the calling runner's thread; the child never outlives the call.
 
 #include <windows.h>
@@ -13,8 +15,9 @@
 #include "install/line_protocol_parser.h"
 
 enum class ProtocolReading {
-  UntilVerdict,  // stop reading once a verdict is seen (within a read, at a failure)
-  ToTheEnd,      // read until the output ends, whatever it says
+  UntilVerdict,  // stop parsing once a verdict is seen (within a read, at a failure);
+                 // the rest of the output is still read, and dropped
+  ToTheEnd,      // parse until the output ends, whatever it says
 };
 
 enum class ChildRunEnd {

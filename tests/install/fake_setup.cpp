@@ -14,6 +14,10 @@
 //   out <text>             write <text>; escapes \n \r \t \\ \xHH
 //   line <text>            the same followed by a line feed
 //   sleep <ms>
+//   err <bytes>            write <bytes> bytes to standard error
+//   bulk <bytes>           write <bytes> bytes of filler lines to standard
+//                          output
+//   readin                 read standard input to its end
 //   file <name> [<text>]   create a file in the target folder
 //   copyself <name>        copy this program into the target folder
 //   delete <name>          delete a file of the target folder
@@ -229,6 +233,19 @@ int main() {
       output.Write(Substitute(Unescape(rest), target));
     } else if (verb == "line") {
       output.Write(Substitute(Unescape(rest), target) + "\n");
+    } else if (verb == "err") {
+      const std::string bytes(std::strtoul(rest.c_str(), nullptr, 10), 'e');
+      DWORD written = 0;
+      WriteFile(GetStdHandle(STD_ERROR_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    } else if (verb == "bulk") {
+      std::string bytes(std::strtoul(rest.c_str(), nullptr, 10), 'x');
+      for (size_t i = 63; i < bytes.size(); i += 64) bytes[i] = '\n';
+      output.Write(bytes);
+    } else if (verb == "readin") {
+      char buffer[4096];
+      DWORD read = 0;
+      while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+      }
     } else if (verb == "sleep") {
       Sleep(static_cast<DWORD>(std::strtoul(rest.c_str(), nullptr, 10)));
     } else if (verb == "file") {

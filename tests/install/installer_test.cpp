@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,27 @@ TEST_F(InstallerTest, Installer_ReportsWhatTheRealPackageWrites) {
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.back(), (Report{IST_CODE_FAIL, 0.0, failed})) << "a verdict written just before the end";
   EXPECT_EQ(reports.size(), 2u + 250u + 1u);
+}
+
+// A package that writes much to its standard error, reads its standard
+// input to the end, or goes on writing after its verdict: its installation
+// reports exactly as any other and ends within seconds.
+TEST_F(InstallerTest, Installer_PackagesOtherStreamsNeverHoldTheRun) {
+  const std::vector<Report> succeeded = {kStart, kLaunched, {IST_CODE_PROGRESS, 0.5, L""}, {IST_CODE_SUCCESS, 0.0, L""}};
+  struct Row {
+    const char* name;
+    std::string script;
+  };
+  const Row rows[] = {
+      {"64 KiB to standard error", "line Progress=0.5\nerr 65536\nline State=Success\n"},
+      {"reads standard input to its end", "readin\nline Progress=0.5\nline State=Success\n"},
+      {"256 KiB after its verdict", "line Progress=0.5\nline State=Success\nbulk 262144\nline Error=late\n"},
+  };
+  for (const Row& row : rows) {
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunPackage(row.script), succeeded) << row.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << row.name;
+  }
 }
 
 TEST_F(InstallerTest, Installer_PackageReceivesTheComposedCommandLine) {

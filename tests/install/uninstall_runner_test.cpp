@@ -64,6 +64,9 @@ TEST_F(UninstallRunnerTest, UninstallRunner_ReportsWhatTheRealUninstallerWrites)
        {kLaunched, {UNIST_CODE_PROGRESS, 0.5, L""}, {UNIST_CODE_ERROR, 0.0, failed}}},
       {"error split by a pause", "chunk 3 1\nline Error=files in use\n",
        {kLaunched, {UNIST_CODE_ERROR, 0.0, L"files in use"}}},
+      // Its other streams never hold the removal.
+      {"reads its input, fills its error output", "readin\nerr 65536\nline State=Success\n",
+       {kLaunched, {UNIST_CODE_SUCCESS, 0.0, L""}}},
   };
   for (const auto& row : rows) EXPECT_EQ(Run(row.script, Copy(), InstallFolder()), row.reports) << row.name;
 }
