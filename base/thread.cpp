@@ -95,7 +95,13 @@ unsigned __stdcall Thread::CallBack(void* self) {
   Thread* thread = static_cast<Thread*>(self);
   if (thread->m_SkipBody) return 0;
   LOG_LINE(L"Utils::Thread::CallBack", L"THREAD BEGIN\r\n");
-  if (thread->m_Body) thread->m_Body(thread->m_Argument);
+  // The body's owner catches what it can report; anything else still must
+  // not end the process through std::terminate.
+  try {
+    if (thread->m_Body) thread->m_Body(thread->m_Argument);
+  } catch (...) {
+    LOG_LINE(L"Utils::Thread::CallBack", L"THREAD BODY THREW\r\n");
+  }
   // The owner may be gone once the body has returned; touch nothing of it.
   LOG_LINE(L"Utils::Thread::CallBack", L"THREAD END\r\n");
   return 0;

@@ -61,7 +61,11 @@ inline bool DetachedThreads::Launch(std::function<void()> body) {
   Enter(count);
   try {
     std::thread([count, body = std::move(body)] {
-      body();
+      // A body that throws still leaves, or the owner would wait for ever.
+      try {
+        body();
+      } catch (...) {
+      }
       Leave(count);
     }).detach();
     return true;

@@ -47,7 +47,16 @@ CMTCurlDownloader::~CMTCurlDownloader() {
 }
 
 void CMTCurlDownloader::Start() {
-  m_Workers.Launch(this, [this] { Run(); });
+  m_Workers.Launch(this, [this] {
+    // Nothing may end the process from here: whatever throws is a failed
+    // download.
+    try {
+      Run();
+    } catch (...) {
+      LOG_LINE(L"CMTCurlDownloader::Start_Down", L"the run ended by an exception\r\n");
+      Report(DL_CODE_FAIL, 0.0, DownloadText::kLibCurl);
+    }
+  });
 }
 
 void CMTCurlDownloader::Report(int32_t code, double value, const wchar_t* text) {
@@ -185,15 +194,21 @@ bool CMTCurlDownloader::Probe(CURL* handle, const std::string& url) {
 }
 
 void CMTCurlDownloader::FetchPart(DownloadPartNode* part) {
-  RetryBudget budget;
-  int32_t result = FetchPartOnce(part);
-  // Another version of the package answers every further attempt alike.
-  while (result != 0 && budget.Left() && !m_Workers.Stopping() && !m_PackageChanged) {
-    budget.Charge(result);
-    LOG_LINE(L"CMTCurlDownloader::downloadThreadFun", L"CurlDownLoader Code=%d\r\n", result);
-    Sleep(kAttemptPauseMs);
-    if (m_Workers.Stopping()) break;
-    result = FetchPartOnce(part);
+  // A part that throws ends unfinished; the join finds it short and the run
+  // fails, as with any part that could not be fetched.
+  try {
+    RetryBudget budget;
+    int32_t result = FetchPartOnce(part);
+    // Another version of the package answers every further attempt alike.
+    while (result != 0 && budget.Left() && !m_Workers.Stopping() && !m_PackageChanged) {
+      budget.Charge(result);
+      LOG_LINE(L"CMTCurlDownloader::downloadThreadFun", L"CurlDownLoader Code=%d\r\n", result);
+      Sleep(kAttemptPauseMs);
+      if (m_Workers.Stopping()) break;
+      result = FetchPartOnce(part);
+    }
+  } catch (...) {
+    LOG_LINE(L"CMTCurlDownloader::downloadThreadFun", L"the part ended by an exception\r\n");
   }
   part->file.reset();
   PartEnded();
