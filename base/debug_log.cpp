@@ -9,6 +9,8 @@
 #include <cwchar>
 #include <limits>
 
+#include "base/log_masking.h"
+
 namespace {
 
 void DebuggerOutputSink(const wchar_t* line) { ::OutputDebugStringW(line); }
@@ -105,24 +107,6 @@ void WriteToFile(const wchar_t* line) {
 }
 
 }  // namespace
-
-std::wstring MaskUrlCredentials(const std::wstring& line) {
-  std::wstring masked;
-  size_t done = 0;
-  for (size_t scheme = line.find(L"://"); scheme != std::wstring::npos; scheme = line.find(L"://", scheme + 3)) {
-    const size_t start = scheme + 3;
-    if (start < done) continue;
-    const size_t end = line.find_first_of(L"/?#\\ \t\r\n\"'<>", start);
-    const size_t at = line.rfind(L'@', end == std::wstring::npos ? std::wstring::npos : end - 1);
-    if (at == std::wstring::npos || at < start || (end != std::wstring::npos && at >= end)) continue;
-    masked.append(line, done, start - done);
-    masked += L"***";
-    done = at;
-  }
-  if (done == 0) return line;
-  masked.append(line, done, std::wstring::npos);
-  return masked;
-}
 
 LogLineStamp CurrentLogLineStamp() {
   SYSTEMTIME now;

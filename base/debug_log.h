@@ -31,7 +31,8 @@ struct LogLineStamp {
 LogLineStamp CurrentLogLineStamp();
 
 // printf-style with a wide format and wide arguments. Formatting errors or an
-// allocation failure drop the line silently.
+// allocation failure drop the line silently. User names and passwords inside
+// URLs are masked (log_masking.h).
 void DebugLog(const wchar_t* format, ...);
 
 // Where formatted lines go. The default sink is OutputDebugStringW; tests
@@ -50,10 +51,6 @@ DebugLogSink SetDebugLogSink(DebugLogSink sink);
 // must not append where someone else's link points. An empty path closes the
 // file. Returns false when the file could not be opened. Any thread.
 bool SetDebugLogFile(const std::wstring& path);
-
-// `line` with the user information of every "scheme://user:password@host"
-// replaced by "***" ("scheme://***@host"). DebugLog applies it to every line.
-std::wstring MaskUrlCredentials(const std::wstring& line);
 
 // One log line under `tag` (a wide literal such as L"Utils::Thread::CallBack")
 // with a wide literal message format and its arguments.

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/log_masking.h"
 #include "log_capture.h"
 
 namespace {
