@@ -1,5 +1,6 @@
 // Native stand-ins for the Windows calls named in shim/windows.h.
 #include <windows.h>
+#include "msvcrt.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -335,6 +336,14 @@ DWORD GetFileAttributesW(LPCWSTR path) {
 DWORD GetFileAttributesA(LPCSTR path) { return path ? GetFileAttributesW(Widen(path).c_str()) : INVALID_FILE_ATTRIBUTES; }
 
 BOOL CloseHandle(HANDLE) { return TRUE; }
+// No file or resource is opened through these in the fuzz build.
+HANDLE CreateFileW(LPCWSTR, DWORD, DWORD, SECURITY_ATTRIBUTES*, DWORD, DWORD, HANDLE) { return INVALID_HANDLE_VALUE; }
+BOOL GetFileSizeEx(HANDLE, LARGE_INTEGER*) { return FALSE; }
+BOOL ReadFile(HANDLE, LPVOID, DWORD, DWORD*, OVERLAPPED*) { return FALSE; }
+HRSRC FindResourceExW(HMODULE, LPCWSTR, LPCWSTR, WORD) { return nullptr; }
+DWORD SizeofResource(HMODULE, HRSRC) { return 0; }
+HGLOBAL LoadResource(HMODULE, HRSRC) { return nullptr; }
+LPVOID LockResource(HGLOBAL) { return nullptr; }
 long RegCloseKey(HKEY) { return 0; }
 HMODULE LoadLibraryW(LPCWSTR) { return nullptr; }
 HMODULE GetModuleHandleW(LPCWSTR) { return nullptr; }
@@ -350,3 +359,15 @@ void OutputDebugStringA(LPCSTR) {}
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 DWORD GetCurrentThreadId() { return 1; }
 void Sleep(DWORD milliseconds) { ::usleep(milliseconds * 1000u); }
+
+FILE* _wfopen(const wchar_t* path, const wchar_t* mode) {
+  if (!path || !mode) return nullptr;
+  return std::fopen(NarrowPath(path).c_str(), EncodeUtf8(mode, std::wcslen(mode)).c_str());
+}
+
+int _wstat64(const wchar_t* path, struct _stat64* status) {
+  struct stat info;
+  if (!path || !status || ::stat(NarrowPath(path).c_str(), &info) != 0) return -1;
+  status->st_size = info.st_size;
+  return 0;
+}

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
 #include <strings.h>
 
 #define WINAPI
@@ -22,6 +23,7 @@
 #define MAX_PATH 260
 
 typedef int BOOL;
+typedef BOOL* PBOOL;
 typedef unsigned char BYTE;
 typedef unsigned short WORD;
 typedef uint32_t DWORD;
@@ -51,6 +53,11 @@ typedef HMODULE HINSTANCE;
 typedef long HRESULT;
 typedef int (*FARPROC)();
 typedef DWORD COLORREF;
+typedef void* HRSRC;
+typedef void* HGLOBAL;
+typedef struct _OVERLAPPED OVERLAPPED;
+typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES;
+#define MAKEINTRESOURCEW(i) ((LPWSTR)(ULONG_PTR)(WORD)(i))
 
 typedef struct tagRECT {
   LONG left, top, right, bottom;
@@ -124,6 +131,14 @@ DWORD GetFileAttributesW(LPCWSTR path);
 DWORD GetFileAttributesA(LPCSTR path);
 
 BOOL CloseHandle(HANDLE handle);
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
+                   DWORD flags, HANDLE templateFile);
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD size, DWORD* read, OVERLAPPED* overlapped);
+HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL resource);
 long RegCloseKey(HKEY key);
 HMODULE LoadLibraryW(LPCWSTR name);
 HMODULE GetModuleHandleW(LPCWSTR name);
