@@ -2,6 +2,7 @@
 # Configures and builds both targets from the same sources:
 #   build/i686    the 32-bit deliverable and its tests, run under qemu's emulation
 #   build/x86_64  the test build, with the tests (run under wine64)
+# and, natively with clang, the fuzz targets of the parsers (build/fuzz).
 # Warnings are errors. Assumes tools/setup/*.sh have run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -39,3 +40,8 @@ configure x86_64 "$build/x86_64" -DTOVREL_BUILD_TESTS=ON \
   -DTOVREL_I686_EXE="$build/i686/app/TovrelRezuvOvozuzaveSetup.exe" \
   -DTOVREL_I686_SIGNING_CA="$build/i686/signing/verify-ca.pem"
 cmake --build "$build/x86_64"
+
+echo "[build] fuzz targets (native, clang)"
+cmake -S "$root/tests/fuzz/targets" -B "$build/fuzz" -G Ninja -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build/fuzz"
