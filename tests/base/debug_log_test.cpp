@@ -153,15 +153,24 @@ TEST_F(DebugLogTest, LogFile_LinkedPathsAreRefusedAndLoggingGoesOn) {
   const std::wstring target = base + L".target";
   const std::wstring hardLink = base + L".hard.log";
   const std::wstring symbolicLink = base + L".symbolic.log";
+  for (const std::wstring& left : {symbolicLink, hardLink, target}) ::DeleteFileW(left.c_str());
   HANDLE file = ::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   ::CloseHandle(file);
   ASSERT_TRUE(::CreateHardLinkW(hardLink.c_str(), target.c_str(), nullptr));
 
   std::vector<std::wstring> refused = {hardLink};
-  if (::CreateSymbolicLinkW(symbolicLink.c_str(), target.c_str(), 0)) refused.push_back(symbolicLink);
+  // Where the system makes real links (Wine 8 answers success and makes none).
+  if (::CreateSymbolicLinkW(symbolicLink.c_str(), target.c_str(), 0)) {
+    const DWORD attributes = ::GetFileAttributesW(symbolicLink.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      refused.push_back(symbolicLink);
+    } else {
+      ::DeleteFileW(symbolicLink.c_str());
+    }
+  }
   for (const std::wstring& path : refused) {
-    EXPECT_FALSE(SetDebugLogFile(path));
+    EXPECT_FALSE(SetDebugLogFile(path)) << std::string(path.begin(), path.end());
     LOG_LINE(L"T::F", L"goes on\r\n");
   }
   const auto lines = Lines();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cmath>
 #include <string>
@@ -77,7 +78,7 @@ TEST(CommandLine, ParseCommandLine_SplitsLikeTheSystemAndFirstKeyWins) {
 // applied as an option, while options before it are.
 TEST(CommandLine, ParseCommandLine_OptionsAfterTheFolderSwitchAreNotOptions) {
   const CommandLineOptions options = ParseCommandLine(
-      L"setup.exe -downloadtype=3 /S /D=C:\Apps\x -downloadurl=http://elsewhere/ -proxy=h:1 -downloadtype=2");
+      L"setup.exe -downloadtype=3 /S /D=C:\\Apps\\x -downloadurl=http://elsewhere/ -proxy=h:1 -downloadtype=2");
   EXPECT_EQ(options.GetString(L"-downloadtype"), L"3");
   EXPECT_TRUE(options.Has(L"/S"));
   EXPECT_FALSE(options.Has(L"-downloadurl"));
@@ -86,7 +87,7 @@ TEST(CommandLine, ParseCommandLine_OptionsAfterTheFolderSwitchAreNotOptions) {
   EXPECT_TRUE(ParseCommandLine(L"setup.exe \"-log=C:\\a /D=b.log\" -downloadtype=2").Has(L"-downloadtype"));
   InstallerSettings settings = ProfileSettings();
   const std::wstring before = settings.DownloadUrl;
-  ApplyCommandLineOptions(settings, ParseCommandLine(L"setup.exe /S /D=C:\x -downloadurl=http://elsewhere/"));
+  ApplyCommandLineOptions(settings, ParseCommandLine(L"setup.exe /S /D=C:\\x -downloadurl=http://elsewhere/"));
   EXPECT_EQ(settings.DownloadUrl, before);
 }
 

@@ -93,7 +93,7 @@ TEST(SettingsFile, LoadSettingsFile_Table) {
       // A file beside the installer must not point its writes or its
       // reports anywhere: such values are refused, the profile's stay.
       {"planted values", "[Install]\r\nDlAppNameSuffix=\\..\\..\\Startup\\x\r\n"
-                         "AnalyticsUrl=http://x/&calc.exe\r\nDownloadUrl=file:///C:/evil.exe\r\n",
+                         "AnalyticsUrl=http://x/ &calc.exe\r\nDownloadUrl=file:///C:/evil.exe\r\n",
        [](const InstallerSettings& s) {
          EXPECT_EQ(s.DlAppNameSuffix, L".downloader");
          EXPECT_EQ(s.AnalyticsUrl, L"");

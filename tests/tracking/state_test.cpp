@@ -142,7 +142,10 @@ TEST_F(TrackerStateTest, SetIniPointerOutsideTheUsersDataIsNotFollowed) {
   ASSERT_TRUE(EnsureFolders(userData + "\\VolenData"));
   const std::string outside = "Z:" + scratch.UnixPath() + "/Startup";
   const std::string linked = userData + "\\Linked";
-  const bool haveLink = ::CreateSymbolicLinkA(linked.c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
+  // Where the system makes real links (Wine 8 answers success and makes none).
+  const bool haveLink = ::CreateSymbolicLinkA(linked.c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0 &&
+                        ::GetFileAttributesA(linked.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                        (::GetFileAttributesA(linked.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   struct Row {
     std::string pointer;
     const char* why;  // empty: followed
