@@ -134,6 +134,32 @@ TEST(ProxyRules, ManualSettingsChooseProxyOrDirect) {
   }
 }
 
+// The user's own credentials go only to a proxy somebody configured: the
+// manual settings, the override, a script named explicitly. One announced by
+// automatic detection (anyone on the local network) never gets them.
+TEST(ProxyRules, IntegratedAuthenticationOnlyForConfiguredProxies) {
+  const Utils::UrlTarget target = Target("http://127.0.0.2/a");
+  EXPECT_TRUE(Utils::ChooseManualProxy("127.0.0.1:1", "", target, "system settings").integratedAuth);
+  EXPECT_TRUE(Utils::ChooseManualProxy("127.0.0.1:1", "", target, "script", true).integratedAuth);
+  EXPECT_FALSE(Utils::ChooseManualProxy("127.0.0.1:1", "", target, "auto-detect", false).integratedAuth);
+  EXPECT_FALSE(Utils::ChooseManualProxy("127.0.0.1:1", "127.0.0.2", target, "system settings").integratedAuth)
+      << "a direct connection has no proxy to answer";
+  EXPECT_TRUE(Utils::ParseProxyOverride("127.0.0.1:3128")->integratedAuth);
+
+  struct Case {
+    const char* text;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"http://me:secret@proxy:8080", "http://***@proxy:8080"},
+      {"me:secret@proxy:8080", "***@proxy:8080"},
+      {"socks5://a@b:1/x@y", "socks5://***@b:1/x@y"},
+      {"http=a:1;https=b:2", "http=a:1;https=b:2"},
+      {"not a proxy", "not a proxy"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utils::MaskProxyCredentials(c.text), c.logged) << c.text;
+}
+
 TEST(ProxyRules, OverrideTextsAndTheirDescriptions) {
   struct Case {
     const char* text;
