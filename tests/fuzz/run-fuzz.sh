@@ -48,8 +48,11 @@ for what in "${targets[@]}"; do
   fi
   grown="$build/grown/$what"
   mkdir -p "$grown"
-  if nice -n 19 "$exe" "$grown" "$corpus" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" \
-       -artifact_prefix="$build/findings/$what-" -print_final_stats=1 >"$build/$what.fuzz.log" 2>&1; then
+  parallel=()
+  # More than one job: libFuzzer's workers write fuzz-<n>.log in the current folder.
+  [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
+  if (cd "$build" && nice -n 19 "$exe" "$grown" "$corpus" -max_total_time="$seconds" "${parallel[@]}" \
+       -artifact_prefix="$build/findings/$what-" -print_final_stats=1 >"$build/$what.fuzz.log" 2>&1); then
     runs="$(grep -h 'stat::number_of_executed_units' "$build/$what.fuzz.log" "$build"/fuzz-*.log 2>/dev/null | awk '{s+=$2} END {print s+0}')"
     cov="$(grep -ho 'cov: [0-9]*' "$build/$what.fuzz.log" | tail -1)"
     echo "[fuzz] $what: ${seconds}s, $runs runs, $cov"
