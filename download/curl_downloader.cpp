@@ -21,16 +21,7 @@ CCurlDownloader::~CCurlDownloader() {
 }
 
 void CCurlDownloader::Start() {
-  m_Workers.Launch(this, [this] {
-    // Nothing may end the process from here: whatever throws is a failed
-    // download.
-    try {
-      Run();
-    } catch (...) {
-      LOG_LINE(L"CCurlDownloader::dlThreadFun", L"the run ended by an exception\r\n");
-      Report(DL_CODE_FAIL, 0.0, DownloadText::kLibCurl);
-    }
-  });
+  m_Workers.Launch(this, [this] { Run(); }, [this] { Report(DL_CODE_FAIL, 0.0, DownloadText::kLibCurl); });
 }
 
 void CCurlDownloader::Report(int32_t code, double value, const wchar_t* text) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/debug_log.h"
 #include "base/thread.h"
 #include "download/detached_threads.h"
 
@@ -29,8 +30,10 @@ class DownloadWorkers {
   }
 
   // Runs `run` on a new worker; false once Stop was called or when no thread
-  // could be had. Called by the owner's thread or by its own worker.
-  bool Launch(void* owner, std::function<void()> run);
+  // could be had. Called by the owner's thread or by its own worker. A run
+  // that throws is logged and ends with `failed` (the owner's failure
+  // report), never with the end of the process.
+  bool Launch(void* owner, std::function<void()> run, std::function<void()> failed = {});
 
   void Stop() { m_Stopping = true; }
   bool Stopping() const { return m_Stopping; }
@@ -50,7 +53,7 @@ class DownloadWorkers {
   DetachedThreads m_Threads;
 };
 
-inline bool DownloadWorkers::Launch(void* owner, std::function<void()> run) {
+inline bool DownloadWorkers::Launch(void* owner, std::function<void()> run, std::function<void()> failed) {
   // A caller that passes this check is a counted thread or the owner's own
   // thread: Wait cannot have begun joining yet.
   if (m_Stopping) return false;
@@ -64,8 +67,17 @@ inline bool DownloadWorkers::Launch(void* owner, std::function<void()> run) {
   }
   const DetachedThreads::Count count = m_Threads.Share();
   DetachedThreads::Enter(count);
-  m_Thread = std::make_unique<Utils::Thread>(owner, ThreadNames::kWorker, [count, run = std::move(run)](void*) -> std::uint32_t {
-    run();
+  m_Thread = std::make_unique<Utils::Thread>(owner, ThreadNames::kWorker,
+                                             [count, run = std::move(run), failed = std::move(failed)](void*) -> std::uint32_t {
+    try {
+      run();
+    } catch (...) {
+      LOG_LINE(L"DownloadWorkers::Launch", L"the run ended by an exception\r\n");
+      try {
+        if (failed) failed();
+      } catch (...) {
+      }
+    }
     DetachedThreads::Leave(count);
     return 0;
   });

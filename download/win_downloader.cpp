@@ -197,14 +197,8 @@ CWinDownloader::~CWinDownloader() {
 
 void CWinDownloader::Start() {
   if (m_Workers.Stopping()) return;
-  m_Workers.Launch(this, [this] {
-    try {
-      downloadThreadFun();
-    } catch (...) {
-      LOG_LINE(L"CWinDownloader::downloadThreadFun", L"the run ended by an exception\r\n");
-      Report(DL_CODE_FAIL, 0.0, DownloadText::kUrlDownloadToFile);
-    }
-  });
+  m_Workers.Launch(
+      this, [this] { downloadThreadFun(); }, [this] { Report(DL_CODE_FAIL, 0.0, DownloadText::kUrlDownloadToFile); });
 }
 
 void CWinDownloader::Report(int32_t code, double value, const wchar_t* text) {
