@@ -53,8 +53,8 @@ for what in "${targets[@]}"; do
   [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
   if (cd "$build" && nice -n 19 "$exe" "$grown" "$corpus" -max_total_time="$seconds" "${parallel[@]}" \
        -artifact_prefix="$build/findings/$what-" -print_final_stats=1 >"$build/$what.fuzz.log" 2>&1); then
-    runs="$(grep -h 'stat::number_of_executed_units' "$build/$what.fuzz.log" "$build"/fuzz-*.log 2>/dev/null | awk '{s+=$2} END {print s+0}')"
-    cov="$(grep -ho 'cov: [0-9]*' "$build/$what.fuzz.log" | tail -1)"
+    runs="$(grep -ah 'stat::number_of_executed_units' "$build/$what.fuzz.log" "$build"/fuzz-*.log 2>/dev/null | awk '{s+=$2} END {print s+0}')"
+    cov="$(grep -aho 'cov: [0-9]*' "$build/$what.fuzz.log" | tail -1)"
     echo "[fuzz] $what: ${seconds}s, $runs runs, $cov"
   else
     echo "[fuzz] $what: FINDING (log: $build/$what.fuzz.log; input in $build/findings/)"
