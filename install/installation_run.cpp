@@ -62,6 +62,7 @@ RunServices RunServices::System() {
     if (!disk.CheckFreeSpace(drive)) return std::nullopt;
     return disk.AvailableBytes();
   };
+  services.PackageWritable = &InstallChecks::PackagePathWritable;
   services.CreateFolder = &Utils::CreateDirectories;
   services.CheckNetwork = [] {
     // Whatever apartment the thread has already is kept; the check only
@@ -292,7 +293,7 @@ void InstallationRun::LaunchProduct(const std::function<bool()>& beforeProduct) 
 void InstallationRun::TrackDownloadFailure(long code, const std::wstring& text) {
   const std::wstring package = m_Pipeline->GetPackagePath();
   const Utils::NetworkCheckResult network = m_Services.CheckNetwork ? m_Services.CheckNetwork() : 0;
-  const bool writable = InstallChecks::PackagePathWritable(package);
+  const bool writable = m_Services.PackageWritable && m_Services.PackageWritable(package);
   const double freeGiB = static_cast<double>(FreeBytesOn(package)) / InstallChecks::kBytesPerGiB;
   Track(RunTask::kDownloadFailure, InstallProgress::DownloadFailureReason(code, text, freeGiB, writable, network,
                                                                           CurlConnection::LastProxyUsed()));

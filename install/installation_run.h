@@ -63,6 +63,9 @@ struct RunServices {
   std::function<DWORD(const std::wstring& exeName)> FindProcess;
   // Bytes free to this user on a volume ("D:\"); null when unknown.
   std::function<std::optional<std::uint64_t>(const std::wstring& drive)> FreeBytes;
+  // Whether the package's file can be written where it goes (the download
+  // failure's report names it); null: not known, reported as not writable.
+  std::function<bool(const std::wstring& file)> PackageWritable;
   // Creates a folder with its parents; false when it cannot be there.
   std::function<bool(const std::wstring& folder)> CreateFolder;
   // The network check. Any thread; initialises COM for itself.

@@ -55,6 +55,7 @@ class InstallationRunTest : public ::testing::Test {
       return 0;
     };
     services.FreeBytes = [this](const std::wstring&) { return m_FreeBytes; };
+    services.PackageWritable = [](const std::wstring&) { return true; };
     services.CreateFolder = &Utils::CreateDirectories;
     services.CheckNetwork = [this] {
       ++m_NetworkChecks;

@@ -101,6 +101,7 @@ class MainWndTest : public ::testing::Test {
       return 0;
     };
     run.FreeBytes = [this](const std::wstring&) -> std::optional<std::uint64_t> { return m_FreeBytes; };
+    run.PackageWritable = [](const std::wstring&) { return true; };
     run.CreateFolder = &Utils::CreateDirectories;
     run.Open = [this](const std::wstring& file, const std::wstring& folder, int show) {
       m_Opened.push_back({file, folder, show});
