@@ -36,13 +36,19 @@ std::wstring Fixed2(double value) {
   return buffer;
 }
 
+// Products such as 0.5 * 0.7 * 100 come out a hair below the whole number in
+// the 32-bit build, which keeps intermediates in the x87's wider format where
+// the 64-bit build rounds them to double; a slack far below one percent makes
+// both builds show the same figure.
+constexpr double kRoundingSlack = 1e-9;
+
 // The integer part of a percent, kept on the bar: a value that is not a
 // number, or one past either end (a report or a scale out of range), must not
 // reach an int conversion.
 int WholePercent(double percent) {
   if (!(percent >= 0.0)) return 0;
   if (percent >= 100.0) return 100;
-  return static_cast<int>(percent);
+  return static_cast<int>(percent + kRoundingSlack);
 }
 
 }  // namespace

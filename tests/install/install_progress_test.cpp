@@ -26,7 +26,7 @@ TEST(InstallProgress, DownloadFillsItsShareThenPackageReportsClimbToTheCeiling) 
   PackageProgress progress;
   std::vector<int> shown;
   for (int i = 0; i < 8; ++i) shown.push_back(progress.Advance(0.0, 0.7));
-  EXPECT_EQ(shown, (std::vector<int>{74, 78, 83, 88, 92, 97, 98, 98}));
+  EXPECT_EQ(shown, (std::vector<int>{74, 79, 83, 88, 92, 97, 98, 98}));
 
   // A package that reports more than the climb moves the bar there, and a
   // smaller report afterwards never moves it back.

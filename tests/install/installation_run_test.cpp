@@ -174,7 +174,7 @@ TEST_F(InstallationRunTest, OneRunAtATime) {
   EXPECT_EQ(run->Prepare(again), StartRefusal::None);
   EXPECT_TRUE(run->Start());
   run->Handle(DL_CODE_START, 1.0, L"");
-  EXPECT_EQ(run->Handle(IST_CODE_PROGRESS, 0.0, L"").Percent, 78);
+  EXPECT_EQ(run->Handle(IST_CODE_PROGRESS, 0.0, L"").Percent, 79);
   EXPECT_EQ(TaskNames(), (std::vector<std::wstring>{L"下载器启动", L"开始下载大包", L"下载失败原因", L"开始下载大包"}));
   EXPECT_EQ(m_PipelineStarts, 2);
 }

@@ -266,7 +266,7 @@ TEST_F(MainWndTest, PackageReportsClimbAndSuccessFinishesTheRun) {
       Post(IST_CODE_PROGRESS, 0.0);
       bars.push_back(Bar());
     }
-    EXPECT_EQ(bars, (std::vector<int>{74, 78, 83, 88, 92, 97, 98, 98}));
+    EXPECT_EQ(bars, (std::vector<int>{74, 79, 83, 88, 92, 97, 98, 98}));
     EXPECT_EQ(ProgressText(), L"正在安装中:98%，请稍候...");
     if (row.reportDelays) {
       Post(IST_INFO_TOP_DETENTION, row.top);
