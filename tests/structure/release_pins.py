@@ -37,7 +37,7 @@ def main():
                                      or "TOVREL_UNPINNED_DEVELOPMENT_BUILD=ON" not in output):
                 failures.append(f"{name}: the failure does not say what to give\n{output[-3000:]}")
             elif configured:
-                with open(os.path.join(build, "generated", "core", "configured_publisher_pins.inc")) as f:
+                with open(os.path.join(build, "generated", "settings", "configured_publisher_pins.inc")) as f:
                     if "ab" * 32 not in f.read():
                         failures.append(f"{name}: the pin is not in the profile's list")
             print(f"{name}: {'configured' if configured else 'refused'}")
