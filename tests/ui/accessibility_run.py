@@ -322,9 +322,12 @@ def check_events(events):
         return
     focus = [e["name"] for e in main if e["event"] == EVENT_FOCUS]
     check("已同意" in focus and "《用户许可协议》" in focus, "focus events name the controls Tab reaches (%s)" % focus)
-    # The first run's, up to its finished page.
+    # The first run's, up to its finished page. The held-back 100% is raised
+    # as the page changes, often in the alert's own millisecond, and may reach
+    # the hook after it: events of that millisecond still count.
     finished = next((i for i, e in enumerate(main) if e["event"] == EVENT_ALERT and e["name"] == "安装完成"), len(main))
-    values = [e for e in main[:finished] if e["event"] == EVENT_VALUECHANGE and e["name"] == "安装进度"]
+    until = main[finished]["time"] if finished < len(main) else float("inf")
+    values = [e for e in main if e["time"] <= until and e["event"] == EVENT_VALUECHANGE and e["name"] == "安装进度"]
     check(len(values) >= 2 and values[-1]["value"] == "100%",
           "the progress bar's value changes are announced, up to 100%% (%s)" % [v["value"] for v in values])
     # The last may come sooner: a change held back is raised as the page
