@@ -36,10 +36,11 @@ std::wstring Fixed2(double value) {
   return buffer;
 }
 
-// Products such as 0.5 * 0.7 * 100 come out a hair below the whole number in
-// the 32-bit build, which keeps intermediates in the x87's wider format where
-// the 64-bit build rounds them to double; a slack far below one percent makes
-// both builds show the same figure.
+// Binary fractions land a hair below whole percents: (0.3 * 0.3 + 0.7) * 100
+// is 78.999... in double arithmetic, and the 32-bit build, which keeps
+// intermediates in the x87's wider format, also gets 34.999... for
+// 0.5 * 0.7 * 100. A slack far below one percent shows the whole number in
+// both builds.
 constexpr double kRoundingSlack = 1e-9;
 
 // The integer part of a percent, kept on the bar: a value that is not a
