@@ -2,18 +2,22 @@
 
 // The one owner of a C run-time FILE*: closed on destruction. A caller that
 // must know whether the final flush worked closes it itself with
-// fclose(file.release()).
+// fclose(file.Release()).
 
 #include <cstdio>
-#include <memory>
 #include <string>
+
+#include "base/scoped_resource.h"
 
 namespace Utils {
 
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
+struct FileTraits {
+  using Type = FILE*;
+  static Type Empty() noexcept { return nullptr; }
+  static bool IsValid(Type file) noexcept { return file != nullptr; }
+  static void Close(Type file) noexcept { std::fclose(file); }
 };
-using ScopedFile = std::unique_ptr<FILE, FileCloser>;
+using ScopedFile = ScopedResource<FileTraits>;
 
 // _wfopen into an owner; empty when the file cannot be opened.
 inline ScopedFile OpenFile(const std::wstring& path, const wchar_t* mode) {

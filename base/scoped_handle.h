@@ -2,56 +2,13 @@
 
 // Move-only owners for Windows handles. Only the traits below release a
 // resource; code elsewhere never calls CloseHandle, RegCloseKey or FreeLibrary
-// on an owned value. Other subsystems add owners of their own (GDI objects,
-// COM pointers, CURL*) by writing a traits struct for ScopedResource.
+// on an owned value.
 
 #include <windows.h>
 
-#include <utility>
+#include "base/scoped_resource.h"
 
 namespace Utils {
-
-// Traits: Type, static Type Empty(), static bool IsValid(Type), static void Close(Type).
-template <typename Traits>
-class ScopedResource {
- public:
-  using Type = typename Traits::Type;
-
-  ScopedResource() noexcept : m_Value(Traits::Empty()) {}
-  explicit ScopedResource(Type value) noexcept : m_Value(value) {}
-  ~ScopedResource() { Reset(); }
-
-  ScopedResource(const ScopedResource&) = delete;
-  ScopedResource& operator=(const ScopedResource&) = delete;
-  ScopedResource(ScopedResource&& other) noexcept : m_Value(other.Release()) {}
-  ScopedResource& operator=(ScopedResource&& other) noexcept {
-    if (this != &other) Reset(other.Release());
-    return *this;
-  }
-
-  Type Get() const noexcept { return m_Value; }
-  bool IsValid() const noexcept { return Traits::IsValid(m_Value); }
-  explicit operator bool() const noexcept { return IsValid(); }
-
-  // Gives up ownership without releasing.
-  Type Release() noexcept { return std::exchange(m_Value, Traits::Empty()); }
-
-  // Releases the current value (if any) and takes `value`.
-  void Reset(Type value = Traits::Empty()) noexcept {
-    const Type old = std::exchange(m_Value, value);
-    if (Traits::IsValid(old)) Traits::Close(old);
-  }
-
-  // For functions that return a resource through an out parameter: releases
-  // the current value and hands out the slot.
-  Type* Receive() noexcept {
-    Reset();
-    return &m_Value;
-  }
-
- private:
-  Type m_Value;
-};
 
 // Kernel handles. Both null and INVALID_HANDLE_VALUE count as "no handle", so
 // CreateFileW results and CreateThread results fit the same owner.

@@ -45,7 +45,7 @@ void AddHeaderLine(const std::string& line, std::map<std::string, std::string>& 
   headers[Trim(line.substr(0, colon))] = Trim(line.substr(colon + 1));
 }
 
-void HttpRequest::CurlCleanup::operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+void HttpRequest::CurlEasyTraits::Close(CURL* handle) noexcept { curl_easy_cleanup(handle); }
 
 HttpRequest::HttpRequest(std::string baseUrl) : m_BaseUrl(std::move(baseUrl)), m_Handle(curl_easy_init()) {
   if (!m_Handle) throw std::runtime_error(protocol::kMsgCurlInit);
@@ -55,7 +55,7 @@ HttpRequest::~HttpRequest() = default;
 
 HttpResponse HttpRequest::Post(const std::string& url, const std::string& body, const std::string& userAgent) {
   HttpResponse response;
-  CURL* curl = m_Handle.get();
+  CURL* curl = m_Handle.Get();
   HeaderList headers;
   const std::string fullUrl = m_BaseUrl + url;
   curl_easy_setopt(curl, CURLOPT_URL, fullUrl.c_str());

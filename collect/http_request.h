@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
+
+#include "base/scoped_resource.h"
 
 typedef void CURL;
 
@@ -50,12 +51,16 @@ class HttpRequest {
   HttpResponse Post(const std::string& url, const std::string& body, const std::string& userAgent);
 
  private:
-  struct CurlCleanup {
-    void operator()(CURL* handle) const;
+  // The easy handle's owner; Close is curl_easy_cleanup.
+  struct CurlEasyTraits {
+    using Type = CURL*;
+    static Type Empty() noexcept { return nullptr; }
+    static bool IsValid(Type handle) noexcept { return handle != nullptr; }
+    static void Close(Type handle) noexcept;
   };
 
   std::string m_BaseUrl;
-  std::unique_ptr<CURL, CurlCleanup> m_Handle;
+  Utils::ScopedResource<CurlEasyTraits> m_Handle;
   long m_TimeoutSeconds = 0;
   std::string m_CaFile;
   std::optional<std::string> m_Proxy;

@@ -19,7 +19,7 @@ constexpr size_t kMaxLineBytes = 1024 * 1024;
 using Utils::ScopedFile;
 
 ScopedFile Open(const std::string& path, const char* mode) {
-  if (path.empty()) return nullptr;
+  if (path.empty()) return ScopedFile();
   return ScopedFile(std::fopen(path.c_str(), mode));
 }
 
@@ -66,7 +66,7 @@ std::deque<std::string> ReadLastRecords(const std::string& path, size_t keep) {
   std::string line;
   bool overlong = false;
   size_t lineNumber = 0;
-  while (ReadLine(file.get(), line, overlong)) {
+  while (ReadLine(file.Get(), line, overlong)) {
     ++lineNumber;
     if (overlong) {
       LogDropped(lineNumber, "longer than a record can be");
@@ -93,8 +93,8 @@ void WriteLines(const std::string& path, const char* mode, const std::deque<std:
   ScopedFile file = Open(path, mode);
   if (!file) return;
   for (const auto& record : records) {
-    std::fwrite(record.data(), 1, record.size(), file.get());
-    std::fputc('\n', file.get());
+    std::fwrite(record.data(), 1, record.size(), file.Get());
+    std::fputc('\n', file.Get());
   }
 }
 

@@ -111,7 +111,7 @@ int32_t CurlClient::Start() {
   // The handle of the last attempt, with its connection, when it is still open.
   UniqueCurl handle = m_Session.Take();
   if (!handle) return kNoCurlHandle;
-  const CURLcode probed = Probe(handle.get());
+  const CURLcode probed = Probe(handle.Get());
 
   if (m_FileLength < kMinPackageLength) {
     // A probe that ran out of time is a stall, which the retry budget counts
@@ -127,7 +127,7 @@ int32_t CurlClient::Start() {
     if (partSize == static_cast<int64_t>(m_FileLength)) {
       m_ResumeFrom = partSize;
     } else {
-      result = Transfer(handle.get());
+      result = Transfer(handle.Get());
     }
   }
   m_Session.Keep(std::move(handle));
@@ -161,7 +161,7 @@ int32_t CurlClient::Transfer(CURL* curl) {
   if (m_ResumeFrom > 0 && m_Record) listed = listed && AppendHeader(headers, m_Record->IfRangeHeader().c_str());
   TransferSetup setup(m_RealUrl, &CurlClient::WritePart, this, &CurlClient::ProgressCallback, this,
                       DownloadLimits::Current().stallSeconds);
-  setup.headers = headers.get();
+  setup.headers = headers.Get();
   setup.resumeFrom = m_ResumeFrom > 0 ? m_ResumeFrom : 0;
   CURLcode result = listed ? CURLE_OK : CURLE_OUT_OF_MEMORY;
   result = static_cast<CURLcode>(result | ApplyTransfer(curl, setup));
@@ -177,7 +177,7 @@ int32_t CurlClient::Transfer(CURL* curl) {
     m_Digest.AppendFile(GetFilePath(true));
   }
   m_AnswerRecorded = false;
-  PartFileSink sink(part.get(), &m_Digest);
+  PartFileSink sink(part.Get(), &m_Digest);
   m_Sink = &sink;
   m_Curl = curl;
   result = curl_easy_perform(curl);

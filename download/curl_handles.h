@@ -5,29 +5,35 @@
 #include <curl/curl.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
+#include "base/scoped_resource.h"
 #include "base/text_convert.h"
 
-// Move-only owners for libcurl handles (only these call the cleanup
+// Move-only owners for libcurl handles (only these traits call the cleanup
 // functions) and the other libcurl pieces both downloaders use.
-struct CurlEasyCleanup {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+struct CurlEasyTraits {
+  using Type = CURL*;
+  static Type Empty() noexcept { return nullptr; }
+  static bool IsValid(Type handle) noexcept { return handle != nullptr; }
+  static void Close(Type handle) noexcept { curl_easy_cleanup(handle); }
 };
-struct CurlSlistCleanup {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+struct CurlSlistTraits {
+  using Type = curl_slist*;
+  static Type Empty() noexcept { return nullptr; }
+  static bool IsValid(Type list) noexcept { return list != nullptr; }
+  static void Close(Type list) noexcept { curl_slist_free_all(list); }
 };
-using UniqueCurl = std::unique_ptr<CURL, CurlEasyCleanup>;
-using UniqueCurlSlist = std::unique_ptr<curl_slist, CurlSlistCleanup>;
+using UniqueCurl = Utils::ScopedResource<CurlEasyTraits>;
+using UniqueCurlSlist = Utils::ScopedResource<CurlSlistTraits>;
 
 // Appends to a header list owned by `list`; false when libcurl is out of memory
 // (the list is then unchanged).
 inline bool AppendHeader(UniqueCurlSlist& list, const char* header) {
-  curl_slist* grown = curl_slist_append(list.get(), header);
+  curl_slist* grown = curl_slist_append(list.Get(), header);
   if (!grown) return false;
-  list.release();
-  list.reset(grown);
+  list.Release();  // `grown` is the same list, one entry longer
+  list.Reset(grown);
   return true;
 }
 

@@ -46,7 +46,7 @@ PackageProbe ProbePackage(CURL* handle, const std::string& url, bool followRedir
   UniqueCurlSlist headers;
   CURLcode result = AppendHeader(headers, "Connection: keep-alive") ? CURLE_OK : CURLE_OUT_OF_MEMORY;
   auto set = [&result](CURLcode optionResult) { result = static_cast<CURLcode>(result | optionResult); };
-  set(curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get()));
+  set(curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.Get()));
   // Redirects are followed here, hop by hop, so that each one is judged
   // (redirect_policy.h) before anything is asked of its target.
   set(curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L));

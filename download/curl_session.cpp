@@ -10,7 +10,7 @@ CurlSession::CurlSession() : m_Share(curl_share_init()) {
 }
 
 CurlSession::~CurlSession() {
-  m_Kept.reset();
+  m_Kept.Reset();
   if (m_Share) curl_share_cleanup(m_Share);
 }
 
@@ -21,7 +21,7 @@ UniqueCurl CurlSession::Take() {
   }
   UniqueCurl handle(curl_easy_init());
   // Without the share a handle still works, with caches of its own.
-  if (handle && m_Share) curl_easy_setopt(handle.get(), CURLOPT_SHARE, m_Share);
+  if (handle && m_Share) curl_easy_setopt(handle.Get(), CURLOPT_SHARE, m_Share);
   return handle;
 }
 

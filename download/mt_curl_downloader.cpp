@@ -89,7 +89,7 @@ void CMTCurlDownloader::Run() {
   if (!probed) {
     // Its connection goes on to fetch the first range.
     UniqueCurl probe = m_Session.Take();
-    const bool usable = probe && Probe(probe.get(), url);
+    const bool usable = probe && Probe(probe.Get(), url);
     m_Session.Keep(std::move(probe));
     if (!usable) {
       Report(DL_CODE_FAIL, 0.0, DownloadText::kLibCurl);
@@ -146,7 +146,7 @@ void CMTCurlDownloader::Run() {
     DownloadPartNode* node = part.get();
     if (!m_Workers.Threads().Launch([this, node] { FetchPart(node); })) {
       LOG_LINE(L"CMTCurlDownloader::Start_Down", L"no thread for part %s\r\n", node->partPath.c_str());
-      node->file.reset();
+      node->file.Reset();
       PartEnded();
     }
     // The parts start together: a pause between them would only hold back
@@ -201,7 +201,7 @@ void CMTCurlDownloader::FetchPart(DownloadPartNode* part) {
   } catch (...) {
     LOG_LINE(L"CMTCurlDownloader::downloadThreadFun", L"the part ended by an exception\r\n");
   }
-  part->file.reset();
+  part->file.Reset();
   PartEnded();
 }
 
@@ -215,11 +215,11 @@ int32_t CMTCurlDownloader::FetchPartOnce(DownloadPartNode* part) {
   // A part already full (its server sent more than the range) needs no
   // request; asking for an empty range would only be refused.
   if (part->writePos > part->endPos) {
-    part->file.reset();
+    part->file.Reset();
     part->state = kPartComplete;
     return 0;
   }
-  CURL* curl = part->curl.get();
+  CURL* curl = part->curl.Get();
   if (!curl) return CURLE_FAILED_INIT;
 
   char range[64];
@@ -232,7 +232,7 @@ int32_t CMTCurlDownloader::FetchPartOnce(DownloadPartNode* part) {
   part->packageChanged = &m_PackageChanged;
   TransferSetup setup(part->url, &CMTCurlDownloader::WritePart, part, &CMTCurlDownloader::OnProgress, this,
                       DownloadLimits::Current().partStallSeconds);
-  setup.headers = headers.get();
+  setup.headers = headers.Get();
   setup.range = range;
   CURLcode result = listed ? CURLE_OK : CURLE_OUT_OF_MEMORY;
   result = static_cast<CURLcode>(result | ApplyTransfer(curl, setup));
@@ -240,7 +240,7 @@ int32_t CMTCurlDownloader::FetchPartOnce(DownloadPartNode* part) {
 
   part->responseChecked = false;
   {
-    PartFileSink sink(part->file.get(), part->digest);
+    PartFileSink sink(part->file.Get(), part->digest);
     part->sink = part->file ? &sink : nullptr;
     result = curl_easy_perform(curl);
     part->sink = nullptr;
@@ -261,7 +261,7 @@ int32_t CMTCurlDownloader::FetchPartOnce(DownloadPartNode* part) {
   }
   // The options point at this call's header list; the connection stays.
   curl_easy_reset(curl);
-  if (result == CURLE_OK) part->file.reset();
+  if (result == CURLE_OK) part->file.Reset();
   part->state = result;
   return result;
 }
@@ -273,7 +273,7 @@ size_t CMTCurlDownloader::WritePart(char* data, size_t size, size_t count, void*
     // A server that ignores the range answers 200 with the package from its
     // first byte; only part 0 at its very beginning may take that.
     long status = 0;
-    curl_easy_getinfo(part->curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(part->curl.Get(), CURLINFO_RESPONSE_CODE, &status);
     if (status != 206 && part->writePos != 0) {
       LOG_LINE(L"CMTCurlDownloader::partWriteCallback", L"range refused, status %ld\r\n", status);
       // To a conditional request, the whole file means it is another one.
@@ -395,22 +395,22 @@ bool CMTCurlDownloader::joinParts(size_t partCount, std::string& digest) {
   }
   {
     Utils::ScopedFile first = Utils::OpenFile(PartPath(0), L"ab+");
-    joined = first != nullptr;
+    joined = first.IsValid();
     std::vector<char> block(kJoinBlockBytes);
     for (size_t i = 1; i < partCount; ++i) {
       const std::wstring path = PartPath(static_cast<int>(i));
-      Utils::ScopedFile next = joined ? Utils::OpenFile(path, L"rb") : nullptr;
-      joined = joined && next != nullptr;
+      Utils::ScopedFile next = joined ? Utils::OpenFile(path, L"rb") : Utils::ScopedFile();
+      joined = joined && next.IsValid();
       size_t read = 0;
-      while (joined && (read = fread(block.data(), 1, block.size(), next.get())) > 0) {
-        joined = fwrite(block.data(), 1, read, first.get()) == read;
+      while (joined && (read = fread(block.data(), 1, block.size(), next.Get())) > 0) {
+        joined = fwrite(block.data(), 1, read, first.Get()) == read;
         stream.Append(block.data(), read);
       }
-      if (joined) joined = !ferror(next.get());
+      if (joined) joined = !ferror(next.Get());
       LOG_LINE(L"CMTCurlDownloader::waitForFinishThreadFun", L"partPath::%s\r\n", path.c_str());
     }
     // Closing flushes the last block: a failure there is a short file too.
-    if (first && fclose(first.release()) != 0) joined = false;
+    if (first && fclose(first.Release()) != 0) joined = false;
   }
   // A destination that cannot be replaced leaves no package behind.
   if (joined && !MoveFileW(PartPath(0).c_str(), m_FilePath.c_str())) joined = false;

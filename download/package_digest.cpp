@@ -70,7 +70,7 @@ bool Md5Stream::AppendFile(FILE* file) {
 
 bool Md5Stream::AppendFile(const std::wstring& path) {
   ScopedFile file = OpenFile(path, L"rb");
-  return file && AppendFile(file.get());
+  return file && AppendFile(file.Get());
 }
 
 std::string Md5Stream::Finish() {
@@ -109,13 +109,13 @@ std::string Md5OfOpenFile(FILE* file) {
 std::string GetFileMd5(const std::string& ansiPath) {
   if (ansiPath.empty()) return {};
   ScopedFile file(fopen(ansiPath.c_str(), "rb"));
-  return file ? Md5OfOpenFile(file.get()) : std::string();
+  return file ? Md5OfOpenFile(file.Get()) : std::string();
 }
 
 std::string GetFileMd5(const std::wstring& path) {
   if (path.empty()) return {};
   ScopedFile file = OpenFile(path, L"rb");
-  return file ? Md5OfOpenFile(file.get()) : std::string();
+  return file ? Md5OfOpenFile(file.Get()) : std::string();
 }
 
 DigestVerdict CheckPackageDigest(const std::string& expected, const std::wstring& path) {

@@ -53,8 +53,8 @@ bool ResumeRecord::Save(const std::wstring& path) const {
   {
     Utils::ScopedFile file = Utils::OpenFile(partial, L"wb");
     if (!file) return false;
-    const bool written = fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    if (fclose(file.release()) != 0 || !written) {
+    const bool written = fwrite(text.data(), 1, text.size(), file.Get()) == text.size();
+    if (fclose(file.Release()) != 0 || !written) {
       DeleteFileW(partial.c_str());
       return false;
     }
@@ -68,7 +68,7 @@ std::optional<ResumeRecord> ResumeRecord::Load(const std::wstring& path) {
   Utils::ScopedFile file = Utils::OpenFile(path, L"rb");
   if (!file) return std::nullopt;
   std::string text(kMostRecordBytes + 1, '\0');
-  text.resize(fread(&text[0], 1, text.size(), file.get()));
+  text.resize(fread(&text[0], 1, text.size(), file.Get()));
   if (text.size() > kMostRecordBytes) return std::nullopt;
 
   ResumeRecord record;

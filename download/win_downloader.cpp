@@ -288,7 +288,7 @@ std::string CWinDownloader::ExpectedDigestUrl() {
   if (!handle) return {};
   // The URL as the service was given it, percent-encoded.
   const PackageProbe probe =
-      ProbePackage(handle.get(), Utils::WideToMultiByte(prepared, CP_UTF8), true, &m_Workers.StopFlag());
+      ProbePackage(handle.Get(), Utils::WideToMultiByte(prepared, CP_UTF8), true, &m_Workers.StopFlag());
   if (probe.result != CURLE_OK) {
     LOG_LINE(L"CWinDownloader::ExpectedDigestUrl", L"probe error:%d:%s\r\n", probe.result,
              CurlErrorText(probe.result).c_str());

@@ -30,7 +30,7 @@ std::vector<std::string> NativeTrackLogger::readEntries() {
   // Text mode, lines split at "\n"; a last line without one counts too.
   Utils::ScopedFile in(fopen(m_Path.c_str(), "r"));
   std::string line;
-  for (int c = in ? fgetc(in.get()) : EOF; c != EOF; c = fgetc(in.get())) {
+  for (int c = in ? fgetc(in.Get()) : EOF; c != EOF; c = fgetc(in.Get())) {
     if (c == '\n') {
       entries.push_back(line);
       line.clear();

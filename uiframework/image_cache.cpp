@@ -12,6 +12,7 @@ using std::min;
 }  // namespace Gdiplus
 #include <gdiplus.h>
 
+#include "base/scoped_handle.h"
 #include "uiframework/dpi_scale.h"
 #include "uiframework/image_resample.h"
 #include "uiframework/resource_archive.h"
@@ -23,10 +24,6 @@ namespace {
 // the decoder refuses too and a program that forgot to start GDI+ shows no
 // image under Wine either.
 std::atomic<int> g_StartedSessions{0};
-
-struct StreamRelease {
-  void operator()(IStream* stream) const { stream->Release(); }
-};
 
 // A top-down 32-bit DIB section of that size; bits receives its pixels.
 UniqueBitmap MakeDib(int width, int height, void*& bits) {
@@ -83,9 +80,9 @@ GdiplusSession::~GdiplusSession() {
 
 std::unique_ptr<CImage> DecodeImage(const unsigned char* bytes, size_t size, bool hasMask, DWORD mask) {
   if (!bytes || size == 0 || size > 0x7FFFFFFF || g_StartedSessions == 0) return nullptr;
-  std::unique_ptr<IStream, StreamRelease> stream(::SHCreateMemStream(bytes, static_cast<UINT>(size)));
+  Utils::ScopedComPtr<IStream> stream(::SHCreateMemStream(bytes, static_cast<UINT>(size)));
   if (!stream) return nullptr;
-  Gdiplus::Bitmap source(stream.get());
+  Gdiplus::Bitmap source(stream.Get());
   if (source.GetLastStatus() != Gdiplus::Ok) return nullptr;
   const int width = static_cast<int>(source.GetWidth());
   const int height = static_cast<int>(source.GetHeight());

@@ -47,18 +47,18 @@ TEST(CurlClient_LengthProbes, ReportBadStatusesToTracking) {
     const std::string packageUrl = server.Server().BaseUrl() + "/software/340";
     TakeReports();
 
-    EXPECT_EQ(CurlClient::ProbeRedirected(handle.get(), packageUrl, nullptr).length, c.redirectedLength);
+    EXPECT_EQ(CurlClient::ProbeRedirected(handle.Get(), packageUrl, nullptr).length, c.redirectedLength);
     EXPECT_EQ(TakeReports(), c.redirectedReports);
 
     const std::string finalUrl = server.Server().BaseUrl() + info["final_path"].asString();
-    CurlClient::ProbeFinalUrl(handle.get(), finalUrl, nullptr);
+    CurlClient::ProbeFinalUrl(handle.Get(), finalUrl, nullptr);
     EXPECT_EQ(TakeReports(), c.finalUrlReports);
   }
   // Redirects lead to the digest path; an unreachable URL is handed back as it is.
   const std::string finalPath = server.Configure("{}")["final_path"].asString();
-  EXPECT_EQ(CurlClient::ProbeFinalUrl(handle.get(), server.Server().BaseUrl() + "/software/340", nullptr).finalUrl,
+  EXPECT_EQ(CurlClient::ProbeFinalUrl(handle.Get(), server.Server().BaseUrl() + "/software/340", nullptr).finalUrl,
             server.Server().BaseUrl() + finalPath);
-  EXPECT_EQ(CurlClient::ProbeFinalUrl(handle.get(), "http://127.0.0.1:1/software/340", nullptr).finalUrl,
+  EXPECT_EQ(CurlClient::ProbeFinalUrl(handle.Get(), "http://127.0.0.1:1/software/340", nullptr).finalUrl,
             "http://127.0.0.1:1/software/340");
   SetLengthProbeReporter(nullptr);
 }

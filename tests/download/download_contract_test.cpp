@@ -75,7 +75,7 @@ TEST(PackageDigest_Md5Stream, BlocksAndKeptFilePrefixGiveTheFileDigest) {
     if (c.kept > 0) {
       std::ofstream(dir.File("kept").c_str(), std::ios::binary) << bytes.substr(0, c.kept);
       Utils::ScopedFile kept = Utils::OpenFile(dir.File("kept"), L"rb");
-      ASSERT_TRUE(kept && stream.AppendFile(kept.get()));
+      ASSERT_TRUE(kept && stream.AppendFile(kept.Get()));
     }
     for (size_t at = c.kept; at < bytes.size(); at += c.block) {
       stream.Append(bytes.data() + at, std::min(c.block, bytes.size() - at));
@@ -90,7 +90,7 @@ std::string ReadWhole(const std::wstring& path) {
   std::string bytes;
   char block[65536];
   size_t got = 0;
-  while (file && (got = fread(block, 1, sizeof(block), file.get())) > 0) bytes.append(block, got);
+  while (file && (got = fread(block, 1, sizeof(block), file.Get())) > 0) bytes.append(block, got);
   return bytes;
 }
 
@@ -114,9 +114,9 @@ TEST(PartFileSink, FileAndDigestGetEveryByteInOrder) {
     std::ofstream(path.c_str(), std::ios::binary | std::ios::trunc) << bytes.substr(0, c.kept);
     Utils::Md5Stream digest;
     Utils::ScopedFile part = Utils::OpenFile(path, L"ab+");
-    ASSERT_TRUE(part && digest.AppendFile(part.get()));
+    ASSERT_TRUE(part && digest.AppendFile(part.Get()));
     {
-      PartFileSink sink(part.get(), &digest);
+      PartFileSink sink(part.Get(), &digest);
       for (size_t at = c.kept; at < bytes.size(); at += c.piece) {
         ASSERT_TRUE(sink.Write(bytes.data() + at, std::min(c.piece, bytes.size() - at)));
       }
@@ -124,7 +124,7 @@ TEST(PartFileSink, FileAndDigestGetEveryByteInOrder) {
       EXPECT_TRUE(sink.Finish());  // a second call changes nothing
       EXPECT_EQ(sink.Unwritten(), 0);
     }
-    part.reset();
+    part.Reset();
     EXPECT_EQ(digest.Bytes(), static_cast<int64_t>(bytes.size()));
     EXPECT_EQ(digest.Finish(), whole);
     EXPECT_TRUE(ReadWhole(path) == bytes);
@@ -138,7 +138,7 @@ TEST(PartFileSink, AFileThatTakesNothingStopsTheTransferAndHashesNothing) {
   Utils::ScopedFile part = Utils::OpenFile(path, L"rb");  // every write fails
   ASSERT_TRUE(part);
   Utils::Md5Stream digest;
-  PartFileSink sink(part.get(), &digest);
+  PartFileSink sink(part.Get(), &digest);
   const std::string piece(300 * 1024, 'x');
   bool accepted = true;
   int64_t offered = 0;
@@ -153,7 +153,7 @@ TEST(PartFileSink, AFileThatTakesNothingStopsTheTransferAndHashesNothing) {
   // Every byte it took is known as lost, so that a retry asks for it again.
   EXPECT_GT(sink.Unwritten(), offered - static_cast<int64_t>(piece.size()));
   EXPECT_LE(sink.Unwritten(), offered);
-  part.reset();
+  part.Reset();
   EXPECT_EQ(ReadWhole(path), "kept");
 }
 

@@ -72,10 +72,10 @@ bool PlatformResumesTlsSessions(LatencySite& site, const std::string& url) {
   UniqueCurlSlist headers;
   AppendHeader(headers, "Connection: close");
   for (int i = 0; i < 2; ++i) {
-    curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle.get(), CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_perform(handle.get());
+    curl_easy_setopt(handle.Get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle.Get(), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(handle.Get(), CURLOPT_HTTPHEADER, headers.Get());
+    curl_easy_perform(handle.Get());
   }
   const auto counts = site.Log();
   return counts.connections == 2 && counts.fullHandshakes == 1;
