@@ -90,7 +90,7 @@ CURLcode CurlClient::Probe(CURL* handle) {
 void CurlClient::CheckKeptPart() {
   if (m_KeptChecked) return;
   m_KeptChecked = true;
-  const int64_t kept = Utils::FileSize(GetFilePath(true));
+  const int64_t kept = FileSize(GetFilePath(true));
   if (m_Kept && kept > 0 && m_Kept->SamePackage(m_Probed)) {
     LOG_LINE(L"CurlClient::Start", L"resuming %I64d bytes kept by an earlier run\r\n", static_cast<long long>(kept));
     m_Record = m_Kept;
@@ -122,7 +122,7 @@ int32_t CurlClient::Start() {
     // A part file longer than the package cannot be resumed; one exactly as
     // long is complete and needs no request (a server answers 416 to a range
     // that starts at the end).
-    const int64_t partSize = Utils::FileSize(partPath);
+    const int64_t partSize = FileSize(partPath);
     if (partSize > static_cast<int64_t>(m_FileLength)) DeletePartFile();
     if (partSize == static_cast<int64_t>(m_FileLength)) {
       m_ResumeFrom = partSize;
@@ -141,7 +141,7 @@ int32_t CurlClient::Start() {
   }
   if (result == 0) {
     DeleteFileW(ResumeRecord::PathFor(m_FilePath).c_str());
-    m_PackageDigest = Utils::StreamedOrFileMd5(m_Digest, m_FilePath);
+    m_PackageDigest = StreamedOrFileMd5(m_Digest, m_FilePath);
   }
   LOG_LINE(L"CurlClient::Start", L"end download\r\n");
   return result;
@@ -154,7 +154,7 @@ int32_t CurlClient::Transfer(CURL* curl) {
   Utils::ScopedFile part = Utils::OpenFile(GetFilePath(true), L"ab+");
   if (!part) return kPartFileUnopenable;
 
-  m_ResumeFrom = Utils::FileSize(GetFilePath(true));
+  m_ResumeFrom = FileSize(GetFilePath(true));
   UniqueCurlSlist headers;
   bool listed = AppendHeader(headers, "Connection: keep-alive") && AppendHeader(headers, "Accept-Encoding: gzip, deflate");
   // Bytes are only ever added to a part of the same version of the file.

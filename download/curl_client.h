@@ -118,6 +118,6 @@ class CurlClient {
   // Writes to the part file while a transfer runs, and the digest of every
   // byte in it: a resumed transfer hashes the kept bytes first.
   PartFileSink* m_Sink = nullptr;
-  Utils::Md5Stream m_Digest;
+  Md5Stream m_Digest;
   std::string m_PackageDigest;
 };

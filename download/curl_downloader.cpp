@@ -57,8 +57,8 @@ void CCurlDownloader::Run() {
     result = m_Client.Start();
   }
 
-  const Utils::DigestVerdict verdict =
-      Utils::CompareDigest(Utils::GetMd5FromUrl(m_Client.RealUrl()), m_Client.PackageDigest());
+  const DigestVerdict verdict =
+      CompareDigest(Utils::GetMd5FromUrl(m_Client.RealUrl()), m_Client.PackageDigest());
   const auto report = [this](int32_t code, double value, const wchar_t* text) { Report(code, value, text); };
   switch (ReportDigestVerdict(verdict, {DownloadText::kDigestMismatch, DownloadText::kDigestMissing}, report)) {
     case DigestAction::RetryOnce:

@@ -19,16 +19,16 @@ enum class DigestAction {
 
 // Sends the DL_CODE_REASON that a verdict on a complete package asks for
 // (none for a match) and says what the run does next.
-inline DigestAction ReportDigestVerdict(Utils::DigestVerdict verdict, const DigestTexts& texts,
+inline DigestAction ReportDigestVerdict(DigestVerdict verdict, const DigestTexts& texts,
                                         const DownloadCallback& report) {
   switch (verdict) {
-    case Utils::DigestVerdict::Differs:
+    case DigestVerdict::Differs:
       report(DL_CODE_REASON, 0.0, texts.mismatch);
       return DigestAction::RetryOnce;
-    case Utils::DigestVerdict::NoDigest:
+    case DigestVerdict::NoDigest:
       report(DL_CODE_REASON, 0.0, texts.missing);
       return DigestAction::Fail;
-    case Utils::DigestVerdict::Matches:
+    case DigestVerdict::Matches:
       break;
   }
   return DigestAction::Accept;

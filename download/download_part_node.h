@@ -9,10 +9,8 @@
 #include "base/scoped_file.h"
 #include "download/curl_handles.h"
 
-class PartFileSink;
-namespace Utils {
 class Md5Stream;
-}
+class PartFileSink;
 
 // A part's state besides the libcurl result of its last attempt. The state
 // is also the error number DL_CODE_FAIL carries, so the values are fixed.
@@ -45,5 +43,5 @@ struct DownloadPartNode {
   // and hashes them into `digest` (part 0 only: the package's digest begins
   // with it; null for the others).
   PartFileSink* sink = nullptr;
-  Utils::Md5Stream* digest = nullptr;
+  Md5Stream* digest = nullptr;
 };

@@ -107,7 +107,7 @@ void CMTCurlDownloader::Run() {
   for (size_t i = 0; i < ranges.size(); ++i) {
     auto part = std::make_unique<DownloadPartNode>();
     part->partPath = PartPath(static_cast<int>(i));
-    int64_t present = std::max<int64_t>(Utils::FileSize(part->partPath), 0);
+    int64_t present = std::max<int64_t>(FileSize(part->partPath), 0);
     const int64_t partLength = static_cast<int64_t>(ranges[i].last) - ranges[i].first + 1;
     if (present > partLength) {
       // Longer than its range: not a prefix of it, so nothing to resume.
@@ -354,7 +354,7 @@ void CMTCurlDownloader::FinishRun() {
     return;
   }
   const auto report = [this](int32_t code, double value, const wchar_t* text) { Report(code, value, text); };
-  const DigestAction action = ReportDigestVerdict(Utils::CompareDigest(m_Md5, digest),
+  const DigestAction action = ReportDigestVerdict(CompareDigest(m_Md5, digest),
                                                   {DownloadText::kMtDigestMismatch, DownloadText::kMtDigestMissing}, report);
   if (action == DigestAction::Fail) {
     DeleteFileW(m_FilePath.c_str());
@@ -388,8 +388,8 @@ bool CMTCurlDownloader::joinParts(size_t partCount, std::string& digest) {
   // A digest that does not cover exactly the part file (a part that could
   // not be read or written whole) is made again from the file; one that
   // still falls short makes the package be read again once joined.
-  Utils::Md5Stream& stream = m_HeadDigest;
-  if (stream.Bytes() != std::max<int64_t>(Utils::FileSize(PartPath(0)), 0)) {
+  Md5Stream& stream = m_HeadDigest;
+  if (stream.Bytes() != std::max<int64_t>(FileSize(PartPath(0)), 0)) {
     stream.Reset();
     stream.AppendFile(PartPath(0));
   }
@@ -415,6 +415,6 @@ bool CMTCurlDownloader::joinParts(size_t partCount, std::string& digest) {
   // A destination that cannot be replaced leaves no package behind.
   if (joined && !MoveFileW(PartPath(0).c_str(), m_FilePath.c_str())) joined = false;
   DeletePartFiles();
-  if (joined) digest = Utils::StreamedOrFileMd5(stream, m_FilePath);
+  if (joined) digest = StreamedOrFileMd5(stream, m_FilePath);
   return joined;
 }

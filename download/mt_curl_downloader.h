@@ -101,7 +101,7 @@ class CMTCurlDownloader : public CDownloader {
   // Every byte of part file 0 in order, hashed as it is written (after the
   // bytes a resumed run found): the join goes on from there instead of
   // reading that part again.
-  Utils::Md5Stream m_HeadDigest;
+  Md5Stream m_HeadDigest;
   double m_LastPercent = 0.0;
   std::atomic<int32_t> m_RunningParts{0};
   int64_t m_LastProgressTime = 0;

@@ -19,6 +19,8 @@ std::string GetMd5FromUrl(const std::string& url) {
   return url.substr(previous + 1, last - previous - 1);
 }
 
+}  // namespace Utils
+
 namespace {
 
 // Large reads keep hashing near disk speed; the digest does not depend on it.
@@ -69,7 +71,7 @@ bool Md5Stream::AppendFile(FILE* file) {
 }
 
 bool Md5Stream::AppendFile(const std::wstring& path) {
-  ScopedFile file = OpenFile(path, L"rb");
+  Utils::ScopedFile file = Utils::OpenFile(path, L"rb");
   return file && AppendFile(file.Get());
 }
 
@@ -93,10 +95,11 @@ std::string Md5Stream::Finish() {
 std::string StreamedOrFileMd5(Md5Stream& stream, const std::wstring& path) {
   const int64_t hashed = stream.Bytes();
   std::string digest = stream.Finish();
-  if (!digest.empty() && hashed == Utils::FileSize(path)) return digest;
-  return GetFileMd5(path);
+  if (!digest.empty() && hashed == FileSize(path)) return digest;
+  return Utils::GetFileMd5(path);
 }
 
+namespace Utils {
 namespace {
 
 std::string Md5OfOpenFile(FILE* file) {
@@ -118,9 +121,11 @@ std::string GetFileMd5(const std::wstring& path) {
   return file ? Md5OfOpenFile(file.Get()) : std::string();
 }
 
+}  // namespace Utils
+
 DigestVerdict CheckPackageDigest(const std::string& expected, const std::wstring& path) {
   if (expected.size() != 32) return DigestVerdict::NoDigest;
-  return CompareDigest(expected, GetFileMd5(path));
+  return CompareDigest(expected, Utils::GetFileMd5(path));
 }
 
 DigestVerdict CompareDigest(const std::string& expected, const std::string& actual) {
@@ -129,5 +134,3 @@ DigestVerdict CompareDigest(const std::string& expected, const std::string& actu
   // the check: it could be anything by the time it runs.
   return actual.size() == 32 && actual == expected ? DigestVerdict::Matches : DigestVerdict::Differs;
 }
-
-}  // namespace Utils

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <string>
 
-namespace Utils {
-
 // MD5 fed block by block: the downloaders hash the package while its bytes
 // arrive, so checking it costs no second pass over the file. One thread at
 // a time uses an object.
@@ -42,6 +40,8 @@ class Md5Stream {
 // again.
 std::string StreamedOrFileMd5(Md5Stream& stream, const std::wstring& path);
 
+namespace Utils {
+
 // The expected package digest: the second-to-last path segment of the final
 // URL ("http://host/<md5>/setup.exe" -> "<md5>"); empty when the URL has fewer
 // than two slashes. The form of the segment is not checked here: callers
@@ -54,6 +54,8 @@ std::string GetFileMd5(const std::string& ansiPath);
 // The same for a wide path, which also reaches files whose names the ANSI
 // code page cannot spell.
 std::string GetFileMd5(const std::wstring& path);
+
+}  // namespace Utils
 
 // The check of a downloaded package against the digest its final URL carries.
 // Only Matches lets a package through: a package runs elevated, so a final
@@ -69,5 +71,3 @@ DigestVerdict CheckPackageDigest(const std::string& expected, const std::wstring
 // The same check against a digest already computed (`actual`, empty when the
 // file gave none).
 DigestVerdict CompareDigest(const std::string& expected, const std::string& actual);
-
-}  // namespace Utils

@@ -14,7 +14,7 @@ constexpr size_t kBlockBytes = 1024 * 1024;
 
 }  // namespace
 
-PartFileSink::PartFileSink(FILE* file, Utils::Md5Stream* digest)
+PartFileSink::PartFileSink(FILE* file, Md5Stream* digest)
     : m_File(file), m_Digest(digest), m_Blocks(kBlockCount) {
   for (Block& block : m_Blocks) block.bytes.reset(new char[kBlockBytes]);
   m_Writer = std::make_unique<Utils::Thread>(this, ThreadNames::kWorker, [this](void*) -> std::uint32_t {

@@ -26,7 +26,7 @@ class Thread;
 // place.
 class PartFileSink {
  public:
-  PartFileSink(FILE* file, Utils::Md5Stream* digest);
+  PartFileSink(FILE* file, Md5Stream* digest);
   // Finishes, for a caller that did not.
   ~PartFileSink();
   PartFileSink(const PartFileSink&) = delete;
@@ -57,7 +57,7 @@ class PartFileSink {
   void WriterLoop();
 
   FILE* m_File;
-  Utils::Md5Stream* m_Digest;
+  Md5Stream* m_Digest;
   int64_t m_Taken = 0;   // by Write
   int64_t m_Stored = 0;  // by Store
   std::vector<Block> m_Blocks;

@@ -315,8 +315,8 @@ void CWinDownloader::downloadThreadFun() {
     if (result == S_OK) {
       // The package runs elevated: like the libcurl downloaders, only a file
       // that matches the digest its final URL names is a package.
-      const Utils::DigestVerdict verdict =
-          Utils::CheckPackageDigest(Utils::GetMd5FromUrl(ExpectedDigestUrl()), m_FilePath);
+      const DigestVerdict verdict =
+          CheckPackageDigest(Utils::GetMd5FromUrl(ExpectedDigestUrl()), m_FilePath);
       const auto report = [this](int32_t code, double value, const wchar_t* text) { Report(code, value, text); };
       if (ReportDigestVerdict(verdict, {DownloadText::kWinDigestMismatch, DownloadText::kWinDigestMissing}, report) !=
           DigestAction::Accept) {

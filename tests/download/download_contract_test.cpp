@@ -69,7 +69,7 @@ TEST(PackageDigest_Md5Stream, BlocksAndKeptFilePrefixGiveTheFileDigest) {
   } cases[] = {{0, bytes.size()}, {0, 1}, {0, 65537}, {1, 262144}, {700000, 16384}, {bytes.size(), 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "kept " << c.kept << ", blocks of " << c.block);
-    Utils::Md5Stream stream;
+    Md5Stream stream;
     stream.Append("left over from an earlier attempt", 33);
     stream.Reset();
     if (c.kept > 0) {
@@ -98,7 +98,7 @@ TEST(PartFileSink, FileAndDigestGetEveryByteInOrder) {
   testing_support::ScratchDir dir;
   std::string bytes(3 * 1024 * 1024 + 17, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
-  Utils::Md5Stream reference;
+  Md5Stream reference;
   reference.Append(bytes.data(), bytes.size());
   const std::string whole = reference.Finish();
 
@@ -112,7 +112,7 @@ TEST(PartFileSink, FileAndDigestGetEveryByteInOrder) {
     SCOPED_TRACE(testing::Message() << "kept " << c.kept << ", pieces of " << c.piece);
     const std::wstring path = dir.File("package.part");
     std::ofstream(path.c_str(), std::ios::binary | std::ios::trunc) << bytes.substr(0, c.kept);
-    Utils::Md5Stream digest;
+    Md5Stream digest;
     Utils::ScopedFile part = Utils::OpenFile(path, L"ab+");
     ASSERT_TRUE(part && digest.AppendFile(part.Get()));
     {
@@ -137,7 +137,7 @@ TEST(PartFileSink, AFileThatTakesNothingStopsTheTransferAndHashesNothing) {
   std::ofstream(path.c_str(), std::ios::binary) << "kept";
   Utils::ScopedFile part = Utils::OpenFile(path, L"rb");  // every write fails
   ASSERT_TRUE(part);
-  Utils::Md5Stream digest;
+  Md5Stream digest;
   PartFileSink sink(part.Get(), &digest);
   const std::string piece(300 * 1024, 'x');
   bool accepted = true;
@@ -174,9 +174,9 @@ TEST(PackageDigest_StreamedOrFileMd5, TrustsTheStreamOnlyWhenItCoversTheWholeFil
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.streamed);
-    Utils::Md5Stream stream;
+    Md5Stream stream;
     stream.Append(c.streamed, strlen(c.streamed));
-    EXPECT_EQ(Utils::StreamedOrFileMd5(stream, path), c.expected);
+    EXPECT_EQ(StreamedOrFileMd5(stream, path), c.expected);
   }
 }
 
@@ -184,17 +184,17 @@ TEST(PackageDigest_CompareDigest, Verdicts) {
   const std::string abc = "900150983cd24fb0d6963f7d28e17f72";
   const struct {
     std::string expected, actual;
-    Utils::DigestVerdict verdict;
+    DigestVerdict verdict;
   } cases[] = {
-      {abc, abc, Utils::DigestVerdict::Matches},
-      {abc, "d16fb36f0911f878998c136191af705e", Utils::DigestVerdict::Differs},
-      {"900150983CD24FB0D6963F7D28E17F72", abc, Utils::DigestVerdict::Differs},
-      {abc, "", Utils::DigestVerdict::Differs},  // the file could not be hashed: not checked, so refused
-      {"", abc, Utils::DigestVerdict::NoDigest},
-      {abc + "0", abc, Utils::DigestVerdict::NoDigest},
+      {abc, abc, DigestVerdict::Matches},
+      {abc, "d16fb36f0911f878998c136191af705e", DigestVerdict::Differs},
+      {"900150983CD24FB0D6963F7D28E17F72", abc, DigestVerdict::Differs},
+      {abc, "", DigestVerdict::Differs},  // the file could not be hashed: not checked, so refused
+      {"", abc, DigestVerdict::NoDigest},
+      {abc + "0", abc, DigestVerdict::NoDigest},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Utils::CompareDigest(c.expected, c.actual), c.verdict) << c.expected << " / " << c.actual;
+    EXPECT_EQ(CompareDigest(c.expected, c.actual), c.verdict) << c.expected << " / " << c.actual;
   }
 }
 

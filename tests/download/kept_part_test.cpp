@@ -41,12 +41,12 @@ int64_t KillRunAfter(const Downloader& d, const std::wstring& url, const std::ws
     return -1;
   }
   const std::wstring part = destination + d.partSuffix;
-  for (int waited = 0; waited < 30000 && Utils::FileSize(part) < bytes; waited += 20) Sleep(20);
+  for (int waited = 0; waited < 30000 && FileSize(part) < bytes; waited += 20) Sleep(20);
   TerminateProcess(process.hProcess, 9);
   WaitForSingleObject(process.hProcess, INFINITE);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return Utils::FileSize(part);
+  return FileSize(part);
 }
 
 // The server logs a request once it ended: the killed run's own request must

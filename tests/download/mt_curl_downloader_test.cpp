@@ -127,8 +127,8 @@ TEST_F(MTCurlDownloaderTest, RunAfterAFailureWithProgressFetchesOnlyTheMissingRa
   int64_t part0 = -1, part1 = -1;
   Json::Value info;
   m_Recorder->m_OnRetry = [&] {
-    part0 = Utils::FileSize(PartFile(0));
-    part1 = Utils::FileSize(PartFile(1));
+    part0 = FileSize(PartFile(0));
+    part1 = FileSize(PartFile(1));
     info = m_Server.Configure("{\"size\": " + size + "}");  // the server recovers; its log starts anew
     m_Downloader->Start();
   };

@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string url = fuzz::Bytes(data, size);
   const std::string digest = Utils::GetMd5FromUrl(url);
-  Utils::CompareDigest(digest, "0123456789abcdef0123456789abcdef");
+  CompareDigest(digest, "0123456789abcdef0123456789abcdef");
   const std::wstring wide = Utils::MultiByteToWide(url, CP_UTF8);
   UrlForLibcurl(wide);
   Settings::IsWebUrl(wide);
