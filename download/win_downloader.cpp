@@ -197,8 +197,7 @@ CWinDownloader::~CWinDownloader() {
 
 void CWinDownloader::Start() {
   if (m_Workers.Stopping()) return;
-  m_Workers.Launch(
-      this, [this] { downloadThreadFun(); }, [this] { Report(DL_CODE_FAIL, 0.0, DownloadText::kUrlDownloadToFile); });
+  m_Workers.Launch(this, [this] { Run(); }, [this] { Report(DL_CODE_FAIL, 0.0, DownloadText::kUrlDownloadToFile); });
 }
 
 void CWinDownloader::Report(int32_t code, double value, const wchar_t* text) {
@@ -297,7 +296,7 @@ std::string CWinDownloader::ExpectedDigestUrl() {
   return probe.finalUrl;
 }
 
-void CWinDownloader::downloadThreadFun() {
+void CWinDownloader::Run() {
   Report(DL_CODE_START, 1.0, L"");
   // A worker launched from a callback while destruction began.
   if (m_Workers.Stopping()) return;

@@ -122,7 +122,8 @@ class CWinDownloader : public CDownloader {
  private:
   struct Attempt;
 
-  void downloadThreadFun();
+  // One run on the worker (its log lines keep the tag "CWinDownloader::downloadThreadFun").
+  void Run();
   // One call of the service, watched; its result, with the service's S_OK
   // turned into a failure when the data ended short, the server answered an
   // HTTP error or the file is empty. Each attempt writes a file of its own

@@ -84,9 +84,9 @@ void BeaconTrackerImpl::trackLogin(const VlEventLogin& login, bool success, cons
 
   TrackerState& state = *m_State;
   state.vipLevel = login.vipLevel;
-  if (!state.isLogined || state.loginId.empty()) {
+  if (!state.loggedIn || state.loginId.empty()) {
     Sdk::Login(login.userId);
-    state.isLogined = true;
+    state.loggedIn = true;
     state.loginId = login.userId;
     state.distinctId = login.userId;
     Sdk::SetIdentity(login.userId, true);

@@ -76,7 +76,7 @@ void BeaconTrackerImpl::init() {
   if (m_ServerUrl.empty()) m_ServerUrl = environment.defaultServerUrl;
   LoadState(state);
   ReconcileState(state, m_ServerUrl);
-  if (state.loginId.empty()) state.isLogined = false;
+  if (state.loginId.empty()) state.loggedIn = false;
   if (state.logPath.empty()) state.logPath = state.dataFolder + m_AppName + "_" + texts::kLogFileSuffix;
 
   m_Logger = std::make_unique<NativeTrackLogger>();
@@ -85,7 +85,7 @@ void BeaconTrackerImpl::init() {
   // Unsent records wait in the data folder, so a run whose uploads failed
   // hands them to the next run.
   const std::string stagingPath = state.dataFolder + m_AppName + "_" + texts::kStagingFileSuffix;
-  if (state.isLogined) {
+  if (state.loggedIn) {
     if (!Sdk::Init(stagingPath, m_ServerUrl, state.loginId, true, environment.sdkOptions))
       throw VlException(texts::kSourceImpl, "init", 407, "beacon_analytics::Sdk::Init is failed");
   } else {

@@ -122,7 +122,7 @@ void LoadState(TrackerState& state) {
   state.distinctId.clear();
   state.primaryDistinctId.clear();
   state.url.clear();
-  state.isLogined = false;
+  state.loggedIn = false;
   const std::string& file = state.statePath;
   if (PathExists(file)) {
     state.distinctId = ReadValue(file, texts::kSectionBase, texts::kKeyDistinctId);
@@ -131,7 +131,7 @@ void LoadState(TrackerState& state) {
     state.loginId = ReadValue(file, texts::kSectionBase, texts::kKeyUserId);
     state.vipLevel =
         static_cast<int>(::GetPrivateProfileIntA(texts::kSectionBase, texts::kKeyUserVipLevel, 0, file.c_str()));
-    state.isLogined = ReadValue(file, texts::kSectionBase, texts::kKeyIsLogined) == texts::kLoggedIn;
+    state.loggedIn = ReadValue(file, texts::kSectionBase, texts::kKeyLoggedIn) == texts::kLoggedIn;
     state.url = ReadValue(file, texts::kSectionBase, texts::kKeyUrl);
   }
   if (state.distinctId.empty()) {
@@ -143,7 +143,7 @@ void LoadState(TrackerState& state) {
 void ReconcileState(TrackerState& state, const std::string& endpoint) {
   if (state.url == endpoint && !state.distinctId.empty()) return;
   state.loginId.clear();
-  state.isLogined = false;
+  state.loggedIn = false;
   if (state.primaryDistinctId.empty()) {
     state.primaryDistinctId = NewDistinctId(CurrentTrackerEnvironment().createGuid);
     state.distinctId = state.primaryDistinctId;
@@ -161,8 +161,8 @@ void SaveState(const TrackerState& state) {
   WriteValue(file, texts::kSectionBase, texts::kKeyUserId, state.loginId);
   WriteValue(file, texts::kSectionBase, texts::kKeyUserVipLevel, std::to_string(state.vipLevel));
   WriteValue(file, texts::kSectionBase, texts::kKeyUrl, state.url);
-  WriteValue(file, texts::kSectionBase, texts::kKeyIsLogined,
-             state.isLogined ? texts::kLoggedIn : texts::kLoggedOut);
+  WriteValue(file, texts::kSectionBase, texts::kKeyLoggedIn,
+             state.loggedIn ? texts::kLoggedIn : texts::kLoggedOut);
 }
 
 void SaveAppFacts(const TrackerState& state, const std::string& appStore, const std::string& appName,

@@ -12,7 +12,7 @@ namespace volen {
 namespace beacon {
 
 struct TrackerState {
-  bool isLogined = false;
+  bool loggedIn = false;          // "isLogined"
   std::string loginId;            // "UserId"
   std::string distinctId;         // "DistinctId"
   std::string primaryDistinctId;  // "PrimaryDistinctId"

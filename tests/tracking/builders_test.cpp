@@ -427,7 +427,7 @@ TEST_F(BuilderTest, LoginSwitchesTheIdentityOnceAndLaunchesThenUpdateVisitDates)
   m_Impl->trackLogin(login, true, "", m_None);
   m_Impl->trackLogin(login, false, "again", m_None);
   m_Impl->trackLaunch(m_None);
-  EXPECT_TRUE(m_Impl->state().isLogined);
+  EXPECT_TRUE(m_Impl->state().loggedIn);
   EXPECT_EQ(m_Impl->state().distinctId, "u-42");
   EXPECT_EQ(m_Impl->state().primaryDistinctId, anonymous);
   EXPECT_EQ(tracking_testing::ReadIni(StatePath(), "Base", "isLogined"), "OK");

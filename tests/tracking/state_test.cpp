@@ -69,7 +69,7 @@ TEST_F(TrackerStateTest, StoredIdentityIsReconciledWithTheEndpoint) {
   struct Row {
     const char* name;
     const char* url;
-    const char* isLogined;
+    const char* loggedInText;
     bool expectLoggedIn;
     const char* expectDistinct;
     const char* expectLogin;
@@ -86,10 +86,10 @@ TEST_F(TrackerStateTest, StoredIdentityIsReconciledWithTheEndpoint) {
     WriteBase(state, "PrimaryDistinctId", "primary-1");
     WriteBase(state, "UserId", "user-7");
     WriteBase(state, "URL", row.url);
-    WriteBase(state, "isLogined", row.isLogined);
+    WriteBase(state, "isLogined", row.loggedInText);
     {
       auto impl = StartImpl();
-      EXPECT_EQ(impl->state().isLogined, row.expectLoggedIn) << row.name;
+      EXPECT_EQ(impl->state().loggedIn, row.expectLoggedIn) << row.name;
       EXPECT_EQ(impl->state().distinctId, row.expectDistinct) << row.name;
       EXPECT_EQ(impl->state().loginId, row.expectLogin) << row.name;
       EXPECT_EQ(impl->state().primaryDistinctId, "primary-1") << row.name;
