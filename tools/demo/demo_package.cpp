@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/product_identity.h"
+
 namespace {
 
-constexpr wchar_t kProductExe[] = L"RezuvOvozuzave.exe";
+using Product::kProductExe;
 constexpr wchar_t kUninstallEntry[] = L"uninst.ep";
 constexpr int kProductResource = 1;
 
