@@ -85,6 +85,13 @@ def windows_path(unix_path):
     return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
 
 
+_REGISTRY_ROOTS = {"HKCU": "HKEY_CURRENT_USER", "HKLM": "HKEY_LOCAL_MACHINE"}
+
+
+def _reg_escaped(text):
+    return text.replace("\\", "\\\\").replace('"', '\\"')
+
+
 class Wine:
     """Runs Windows programs in one prefix through tools/wine/run.sh."""
 
@@ -116,6 +123,24 @@ class Wine:
 
     def delete_key(self, key=RECORD_KEY):
         self.run("reg", "delete", key, "/f")
+
+    def import_registry(self, keys):
+        """Writes string values, {key: {name: text}}, with one regedit run
+        instead of one program per value."""
+        lines = ["Windows Registry Editor Version 5.00", ""]
+        for key, values in keys.items():
+            root, _, path = key.partition("\\")
+            lines.append("[%s\\%s]" % (_REGISTRY_ROOTS.get(root, root), path))
+            lines += ['"%s"="%s"' % (_reg_escaped(name), _reg_escaped(text)) for name, text in values.items()]
+            lines.append("")
+        with tempfile.NamedTemporaryFile("wb", suffix=".reg", delete=False) as file:
+            file.write(b"\xff\xfe" + "\r\n".join(lines).encode("utf-16-le"))
+        try:
+            result = self.run("regedit", "/S", windows_path(file.name))
+        finally:
+            os.remove(file.name)
+        if result.returncode != 0:
+            raise RuntimeError("regedit could not import the values: " + result.stdout + result.stderr)
 
     def unix_path(self, windows_path):
         return self.run("winepath", "-u", windows_path).stdout.strip()
@@ -259,11 +284,17 @@ class InstallerSandbox:
     mapped into the prefix as drive D:, a copy of the installer of its own
     beside a quiet settings file, and the loopback download server. The
     installation record is removed before and after; drive D: and everything
-    else are restored on the way out."""
+    else are restored on the way out.
 
-    def __init__(self, source, prefix, exe, name, host="127.0.0.1"):
+    With own_display the prefix is the test's own and gets a Session of its
+    own with a display of its own for the sandbox's lifetime: the test then
+    shares no screen, single-instance lock or installation record with any
+    other, and needs no lock."""
+
+    def __init__(self, source, prefix, exe, name, host="127.0.0.1", own_display=False):
         self.source = source
         self.prefix = prefix
+        self._own_session = Session(prefix, own_display=True) if own_display else None
         self.session = Wine(prefix)
         self.run = self.session.prefix_command
         self.scratch = tempfile.mkdtemp(prefix="tovrel-%s-" % name)
@@ -278,6 +309,8 @@ class InstallerSandbox:
 
     def __enter__(self):
         try:
+            if self._own_session:
+                self._own_session.start()
             self._restore_drive = map_drive(self.prefix, "d", self.d_root)
             self.server = LoopbackServer("download_server.py", self.scratch, host=self._host)
             self.base = self.server.base
@@ -293,12 +326,29 @@ class InstallerSandbox:
             self.server.stop()
         if self._restore_drive:
             self._restore_drive()
+        if self._own_session:
+            self._own_session.stop()
         shutil.rmtree(self.scratch, ignore_errors=True)
         return False
 
     def configure(self, **options):
         """The download server's behaviour (see download_server.py)."""
         self.server.configure(**options)
+
+    @property
+    def download_url(self):
+        """The option that points the installer at the sandbox's server."""
+        return "-downloadurl=%s/software/340" % self.base
+
+    def start(self, *options, env=None, output=None):
+        """The sandbox's copy of the installer, started with options."""
+        return self.session.start(self.exe_windows, *options, env=env, output=output)
+
+    def default_folder(self):
+        """Where the installer installs by default: the Windows path and the
+        host path of the product's folder in the prefix's program files."""
+        folder = self.wine("cmd", "/c", "echo", "%ProgramFiles(x86)%").stdout.strip() + "\\" + PRODUCT_FOLDER
+        return folder, self.session.unix_path(folder)
 
     def wine(self, *command):
         return self.session.run(*command)
@@ -329,6 +379,21 @@ def find_window(name, timeout=60.0, exact=True):
         if time.time() >= deadline:
             return None
         time.sleep(0.2)
+
+
+def main_window(process, what="the main window appears", timeout=60.0, dpi=96):
+    """The installer's main window as a page driver, checked to appear within
+    timeout seconds; when it does not, None, and the process is ended."""
+    window = find_window(TITLE, timeout)
+    if window is not None:
+        check(True, what)
+        return Screen(window, MAIN_WINDOW, dpi)
+    code = process.poll()
+    check(False, "%s (the installer %s)" % (what, "runs" if code is None else "ended with %s" % code))
+    if code is None:
+        process.kill()
+        process.wait()
+    return None
 
 
 def geometry(window):
@@ -536,6 +601,12 @@ class Screen:
 
     def rect(self, name):
         return scaled(self.layout.rect(name), self.dpi)
+
+    def ring(self, name):
+        """The control's rectangle widened to hold the keyboard focus
+        indicator drawn around it (4 pixels out at 96 DPI), with 2 to spare."""
+        left, top, right, bottom = self.layout.rect(name)
+        return scaled((left - 6, top - 6, right + 6, bottom + 6), self.dpi)
 
     def centre(self, name):
         left, top, right, bottom = self.rect(name)
