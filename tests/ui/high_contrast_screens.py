@@ -11,20 +11,18 @@ page and the finished page of an installation of the fake package from the
 loopback download server, each photographed with the keyboard focus shown
 (--shots). Pixels are checked: the window and the dialog are the scheme's
 window colour, texts are drawn in its text colours and the focus indicator
-in its highlight colour.
+in its highlight colour. The run has a session and a display of its own.
 """
 import os
 import shutil
-import subprocess
 import sys
 import time
 
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
-import desktop  # noqa: E402
-from desktop import DIALOG_TITLE, SOURCE, TITLE, find_window, wait_exit, wait_until, xdotool  # noqa: E402
-from installer_sandbox import InstallerSandbox, check, parse_arguments, report  # noqa: E402
+from installer_host import (DIALOG_TITLE, EXIT_PROMPT, InstallerSandbox, Screen, check, find_window,  # noqa: E402
+                            main_window, parse_arguments, report, wait_exit, wait_until, xdotool)
 
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
 HIGHLIGHT, LINK, GREY = (26, 235, 255), (255, 255, 0), (63, 242, 63)
@@ -32,6 +30,14 @@ SCHEME = {"Window": BLACK, "WindowText": WHITE, "ButtonFace": BLACK, "ButtonText
           "HilightText": BLACK, "HotTrackingColor": LINK, "GrayText": GREY}
 COLORS_KEY = r"HKCU\Control Panel\Colors"
 CONTRAST_KEY = r"HKCU\Control Panel\Accessibility\HighContrast"
+# Places without a named control: bare window between the logo and the
+# caption buttons, the exit prompt's body round its question, and the
+# finished page's "安装完成" label.
+WELCOME_BARE = (420, 60, 500, 100)
+PROMPT_BODY = (10, 60, 350, 110)
+FINISHED_LABEL = (236, 200, 364, 242)
+# The check box's text starts right of its tick box (its textpadding).
+CHECKBOX_TEXT_INDENT = 25
 
 
 def colours_in(path, box):
@@ -48,83 +54,72 @@ def key(*names):
 
 def main():
     args = parse_arguments("--shots")
-    if not os.environ.get("DISPLAY"):
-        print("no X display: run under tools/wine/with-session.sh")
-        return 1
     os.makedirs(args.shots, exist_ok=True)
-    subprocess.run([os.path.join(SOURCE, "tools", "wine", "prefix-init.sh"), args.prefix], check=True)
-    wine = desktop.Wine(args.prefix)
-    saved = {name: wine.registry_value(name, COLORS_KEY) for name in SCHEME}
-    for name, rgb in SCHEME.items():
-        wine.run("reg", "add", COLORS_KEY, "/v", name, "/t", "REG_SZ", "/d", "%d %d %d" % rgb, "/f")
-    wine.run("reg", "add", CONTRAST_KEY, "/v", "Flags", "/t", "REG_SZ", "/d", "127", "/f")
 
-    def shot(window, name):
-        return desktop.screenshot(window, os.path.join(args.shots, name + ".png"))
+    def shot(screen, name):
+        return screen.shot(os.path.join(args.shots, name + ".png"))
 
-    try:
-        with InstallerSandbox(args.source, args.prefix, args.exe, "high-contrast") as sandbox:
-            default_folder = wine.run("cmd", "/c", "echo", "%ProgramFiles(x86)%").stdout.strip()
-            default_unix = wine.unix_path(default_folder + "\\TovrelRezuvOvozuzave")
-            sandbox.configure(file=os.path.abspath(args.fake_package), rate=300000)
-            process = wine.start(sandbox.exe_windows, "-downloadurl=%s/software/340" % sandbox.base)
-            try:
-                window = find_window(TITLE, 60)
-                if not check(window is not None, "the main window appears"):
-                    return report()
+    with InstallerSandbox(args.source, args.prefix, args.exe, "high-contrast", own_display=True) as sandbox:
+        # The prefix is this test's alone and every run writes the whole
+        # scheme before the installer starts, so the colours are left as they
+        # are, not put back.
+        sandbox.session.import_registry({COLORS_KEY: {name: "%d %d %d" % rgb for name, rgb in SCHEME.items()},
+                                         CONTRAST_KEY: {"Flags": "127"}})
+        default_unix = sandbox.default_folder()[1]
+        sandbox.configure(file=os.path.abspath(args.fake_package), rate=300000)
+        process = sandbox.start(sandbox.download_url)
+        try:
+            main = main_window(process)
+            if main is None:
+                return report()
+            time.sleep(1.5)
+            xdotool("windowfocus", "--sync", main.window)
+            key("Tab")
+            welcome = shot(main, "page0-welcome")
+            agreement = main.rect("treatyCb")
+            check(colours_in(welcome, WELCOME_BARE) == {BLACK}, "welcome page: the window is the scheme's")
+            check(WHITE in colours_in(welcome, (agreement[0] + CHECKBOX_TEXT_INDENT,) + agreement[1:]),
+                  "welcome page: 已同意 in the scheme's text colour")
+            check(LINK in colours_in(welcome, main.rect("treatyBtn")), "welcome page: the licence link in its link colour")
+            check(HIGHLIGHT in colours_in(welcome, main.ring("treatyCb")),
+                  "welcome page: the focus indicator in the scheme's highlight colour")
+            install = colours_in(welcome, main.rect("defaultInstallBtn"))
+            check(WHITE in install and BLACK in install, "welcome page: 立即安装 is a plate of the scheme's button colours")
+            key("Tab", "Tab", "Return")
+            time.sleep(0.8)
+            custom = shot(main, "page1-custom")
+            check(WHITE in colours_in(custom, main.rect("installDirEdit")), "custom page: the folder and its frame readable")
+            check(HIGHLIGHT in colours_in(custom, main.ring("customeInstallBtn")), "custom page: the focus on 立即安装")
+            key("alt+F4")
+            dialog = find_window(DIALOG_TITLE, 10)
+            if check(dialog is not None, "Alt+F4 brings the exit prompt"):
+                time.sleep(1.0)
+                exit_prompt = Screen(dialog, EXIT_PROMPT)
+                prompt = shot(exit_prompt, "dialog-exit-prompt")
+                check(BLACK in colours_in(prompt, PROMPT_BODY) and WHITE in colours_in(prompt, exit_prompt.rect("abcc")),
+                      "exit prompt: its question in the scheme's colours")
+                check(HIGHLIGHT in colours_in(prompt, exit_prompt.ring("cancelBtn")), "exit prompt: the focus on 否")
+                key("Escape")
+                wait_until(lambda: find_window(DIALOG_TITLE, 0) is None, 10)
                 time.sleep(1.5)
-                xdotool("windowfocus", "--sync", window)
-                key("Tab")
-                welcome = shot(window, "page0-welcome")
-                check(colours_in(welcome, (420, 60, 500, 100)) == {BLACK}, "welcome page: the window is the scheme's")
-                check(WHITE in colours_in(welcome, (46, 361, 88, 379)), "welcome page: 已同意 in the scheme's text colour")
-                check(LINK in colours_in(welcome, (90, 361, 200, 379)), "welcome page: the licence link in its link colour")
-                check(HIGHLIGHT in colours_in(welcome, (14, 355, 94, 385)),
-                      "welcome page: the focus indicator in the scheme's highlight colour")
-                check(WHITE in colours_in(welcome, (200, 228, 400, 274)) and BLACK in colours_in(welcome, (200, 228, 400, 274)),
-                      "welcome page: 立即安装 is a plate of the scheme's button colours")
-                key("Tab", "Tab", "Return")
-                time.sleep(0.8)
-                custom = shot(window, "page1-custom")
-                check(WHITE in colours_in(custom, (130, 190, 470, 224)), "custom page: the folder and its frame readable")
-                check(HIGHLIGHT in colours_in(custom, (194, 306, 406, 364)), "custom page: the focus on 立即安装")
-                key("alt+F4")
-                dialog = find_window(DIALOG_TITLE, 10)
-                if check(dialog is not None, "Alt+F4 brings the exit prompt"):
-                    time.sleep(1.0)
-                    prompt = shot(dialog, "dialog-exit-prompt")
-                    check(BLACK in colours_in(prompt, (10, 60, 350, 110)) and
-                          WHITE in colours_in(prompt, (94, 69, 254, 109)),
-                          "exit prompt: its question in the scheme's colours")
-                    check(HIGHLIGHT in colours_in(prompt, (260, 124, 346, 166)), "exit prompt: the focus on 否")
-                    key("Escape")
-                    wait_until(lambda: find_window(DIALOG_TITLE, 0) is None, 10)
-                    time.sleep(1.5)
-                xdotool("windowfocus", "--sync", window)
-                key("Return")
-                time.sleep(1.5)
-                installing = shot(window, "page2-installing")
-                check(WHITE in colours_in(installing, (120, 300, 480, 324)), "installing page: the progress text readable")
-                recorded = wait_until(lambda: wine.registry_value("InstallPath"), 120, step=0.5)
-                check(recorded is not None, "the installation runs to its end")
-                time.sleep(1.5)
-                finished = shot(window, "page3-finished")
-                check(WHITE in colours_in(finished, (236, 200, 364, 242)), "finished page: 安装完成 readable")
-                check(HIGHLIGHT in colours_in(finished, (194, 288, 406, 346)), "finished page: the focus on 立即体验")
-                key("Return")
-                check(wait_exit(process, 30) and process.returncode == 0, "立即体验 ends the installer with 0")
-            finally:
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
-                shutil.rmtree(default_unix, ignore_errors=True)
-    finally:
-        for name, value in saved.items():
-            if value is None:
-                wine.run("reg", "delete", COLORS_KEY, "/v", name, "/f")
-            else:
-                wine.run("reg", "add", COLORS_KEY, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
-        wine.run("reg", "delete", CONTRAST_KEY, "/v", "Flags", "/f")
+            xdotool("windowfocus", "--sync", main.window)
+            key("Return")
+            time.sleep(1.5)
+            installing = shot(main, "page2-installing")
+            check(WHITE in colours_in(installing, main.rect("progressLb")), "installing page: the progress text readable")
+            recorded = wait_until(sandbox.record, 120, step=0.5)
+            check(recorded is not None, "the installation runs to its end")
+            time.sleep(1.5)
+            finished = shot(main, "page3-finished")
+            check(WHITE in colours_in(finished, FINISHED_LABEL), "finished page: 安装完成 readable")
+            check(HIGHLIGHT in colours_in(finished, main.ring("openProduceBtn")), "finished page: the focus on 立即体验")
+            key("Return")
+            check(wait_exit(process, 30) and process.returncode == 0, "立即体验 ends the installer with 0")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            shutil.rmtree(default_unix, ignore_errors=True)
     print("screenshots in " + args.shots)
     return report()
 
