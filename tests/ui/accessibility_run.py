@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The real installer as a screen reader meets it, under Wine on the session's display.
+"""The real installer as a screen reader meets it, under Wine on a display of its own.
 
 An accessibility client of the project's own (accessibility_client.exe, a
 process of its own, as a screen reader is) reads the main window's and the
@@ -23,7 +23,8 @@ package:
 Each tree is checked against a table: the shown controls in layout order with
 their names and roles, the states that matter (focused, checked,
 unavailable), hidden controls present but invisible, every shown control
-named and found again by hit testing its centre.
+named and found again by hit testing its centre. The prefix (--prefix) is the
+test's own, with a session and a display of its own.
 """
 import os
 import shutil
@@ -32,9 +33,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
-import desktop  # noqa: E402
-from desktop import DIALOG_TITLE, TITLE, find_window, wait_exit, wait_until, xdotool  # noqa: E402
-from installer_sandbox import InstallerSandbox, check, parse_arguments, report, windows_path  # noqa: E402
+from installer_host import (DIALOG_TITLE, TITLE, InstallerSandbox, check, find_window, main_window,  # noqa: E402
+                            parse_arguments, report, wait_exit, wait_until, windows_path, xdotool)
 
 # oleacc's roles and states.
 CLIENT, DIALOG, GROUPING, GRAPHIC, STATICTEXT, TEXT, BUTTON, CHECKBOX, LINK, PROGRESS = (
@@ -172,18 +172,16 @@ def close_dialog(client, dialog, name, what):
     check(wait_until(lambda: find_window(DIALOG_TITLE, 0) is None, 10), what + ": the dialog goes")
 
 
-def start(sandbox, *options, env=None):
-    environment = dict(os.environ, **(env or {}))
-    return desktop.Wine(sandbox.prefix).start(sandbox.exe_windows, "-downloadurl=%s/software/340" % sandbox.base,
-                                              *options, env=environment)
+def start(sandbox, env=None):
+    return sandbox.start(sandbox.download_url, env=dict(os.environ, **(env or {})))
 
 
 def fresh_installation(sandbox, client, shots):
     what = "a fresh installation"
     process = start(sandbox)
     try:
-        window = find_window(TITLE, 60)
-        if not check(window is not None, what + ": the main window appears"):
+        main = main_window(process, what + ": the main window appears")
+        if main is None:
             return
         time.sleep(1.5)
         welcome = client.tree(TITLE)
@@ -199,7 +197,7 @@ def fresh_installation(sandbox, client, shots):
                   "welcome page: %s of a page not shown is there but invisible" % name)
 
         # A few real key presses for the event recorder: focus moves.
-        xdotool("windowfocus", window)
+        xdotool("windowfocus", main.window)
         xdotool("key", "Tab")
         time.sleep(0.3)
         xdotool("key", "Tab")
@@ -234,7 +232,7 @@ def fresh_installation(sandbox, client, shots):
         time.sleep(1.5)
         installing = client.tree(TITLE)
         check_screen(installing, INSTALLING, "installing page")
-        desktop.screenshot(window, os.path.join(shots, "installing.png"))
+        main.shot(os.path.join(shots, "installing.png"))
         recorded = wait_until(lambda: sandbox.record(), 120, step=0.5)
         check(recorded is not None, what + ": the installation runs to its end and is recorded (%r)" % recorded)
         time.sleep(1.5)
@@ -279,8 +277,7 @@ def failing_package(sandbox, client, fake_package):
 def failing_download(sandbox, client):
     process = start(sandbox)
     try:
-        window = find_window(TITLE, 60)
-        if not check(window is not None, "a failing download: the main window appears"):
+        if main_window(process, "a failing download: the main window appears") is None:
             return
         time.sleep(1.5)
         check(client.press(TITLE, "立即安装"), "a failing download: 立即安装 by its default action")
@@ -349,16 +346,12 @@ def check_events(events):
 
 def main():
     args = parse_arguments("--client", "--shots")
-    if not os.environ.get("DISPLAY"):
-        print("no X display: run under tools/wine/with-session.sh")
-        return 1
     os.makedirs(args.shots, exist_ok=True)
-    with InstallerSandbox(args.source, args.prefix, args.exe, "accessibility") as sandbox:
+    with InstallerSandbox(args.source, args.prefix, args.exe, "accessibility", own_display=True) as sandbox:
         client_copy = os.path.join(sandbox.scratch, "accessibility_client.exe")
         shutil.copy(args.client, client_copy)
         client = Client(sandbox, client_copy)
-        default_folder = sandbox.wine("cmd", "/c", "echo", "%ProgramFiles(x86)%").stdout.strip()
-        default_unix = sandbox.wine("winepath", "-u", default_folder + "\\TovrelRezuvOvozuzave").stdout.strip()
+        default_unix = sandbox.default_folder()[1]
         events_file = os.path.join(sandbox.scratch, "events.txt")
         stop_file = os.path.join(sandbox.scratch, "events.stop")
         recorder = subprocess.Popen(sandbox.run + [windows_path(client_copy), "events", hexed(windows_path(events_file)),
