@@ -18,7 +18,8 @@ again afterwards). Runs:
 - double clicks with the network check on: on "立即安装" one network check,
   one download and one "安装中"; on "立即体验" one start of the product.
 
-Screenshots go to --shots.
+Screenshots go to --shots. The prefix (--prefix) is the test's own, with a
+session and a display of its own.
 """
 import argparse
 import json
@@ -26,37 +27,33 @@ import os
 import re
 import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 import installer_host as support  # noqa: E402
-from installer_host import (DIALOG_TITLE, MAIN_WINDOW, MESSAGE, NETWORK_PROMPT, PRODUCT_FOLDER, RECORD_KEY,  # noqa: E402
-                            TITLE, UPDATE_PROMPT, Screen, check, find_window, report)
+from installer_host import (DIALOG_TITLE, MAIN_WINDOW, MESSAGE, NETWORK_PROMPT, RECORD_KEY, SOURCE, TITLE,  # noqa: E402
+                            UPDATE_PROMPT, InstallerSandbox, Screen, check, find_window, report)
 
 PRODUCT_TITLE = "演示版"
 PACKAGE_NAME = "TovrelRezuvOvozuzave_setup.exe"
 OUTCOMES = ("INSTALL_SUCCESS", "DL_CODE_FAIL", "IST_CODE_FAIL", "UNIST_CODE_FAIL", "UNIST_CODE_ERROR")
 
 class Bench:
-    """What every run shares: the prefix, the servers and a scratch folder
-    with a copy of the installer (so that its settings file is ours)."""
+    """What every run shares: the sandbox (the prefix, its session, the
+    download server and a scratch folder with a copy of the installer, whose
+    settings file each run writes), and the collection server."""
 
-    def __init__(self, args, scratch):
+    def __init__(self, args, sandbox):
         self.args = args
-        self.wine = support.Wine(args.prefix)
-        self.scratch = scratch
-        self.exe = os.path.join(scratch, support.SETUP_EXE)
-        shutil.copy(args.exe, self.exe)
-        self.settings = os.path.join(scratch, "VolenInstallerConfig.ini")
-        self.downloads = support.LoopbackServer("download_server.py", scratch)
-        self.collector = support.LoopbackServer("collection_server.py", scratch)
-        folder = self.wine.run("cmd", "/c", "echo", "%ProgramFiles(x86)%").stdout.strip()
-        self.default_folder = folder + "\\" + PRODUCT_FOLDER
-        self.default_unix = self.wine.unix_path(self.default_folder)
+        self.sandbox = sandbox
+        self.wine = sandbox.session
+        self.scratch = sandbox.scratch
+        self.settings = os.path.join(sandbox.scratch, "VolenInstallerConfig.ini")
+        self.downloads = sandbox.server
+        self.collector = support.LoopbackServer("collection_server.py", sandbox.scratch)
+        self.default_folder, self.default_unix = sandbox.default_folder()
 
     def stop(self):
-        self.downloads.stop()
         self.collector.stop()
 
     def serve(self, package, **extra):
@@ -90,11 +87,10 @@ class Bench:
         environment = dict(os.environ, WINEDEBUG="-all,warn+seh,warn+debugstr", TOVREL_DEMO_SECONDS="1",
                            **(env or {}))
         with open(log_path, "w") as log_file:
-            process = self.wine.start(self.wine.windows_path(self.exe),
-                                      "-ischecknet=%s" % ("true" if check_net else "false"),
-                                      "-downloadurl=%s/software/340" % self.downloads.base,
-                                      "-analyticsurl=%s/sa?project=pc" % self.collector.base, *options,
-                                      env=environment, output=log_file)
+            process = self.sandbox.start("-ischecknet=%s" % ("true" if check_net else "false"),
+                                         self.sandbox.download_url,
+                                         "-analyticsurl=%s/sa?project=pc" % self.collector.base, *options,
+                                         env=environment, output=log_file)
         return process, log_path
 
     def shot(self, screen, name):
@@ -205,9 +201,7 @@ def reinstall_run(bench):
     with open(script, "w") as f:
         f.write("record %s\nline Progress=0.5\ndelete RezuvOvozuzave.exe\ndelete uninst.ep\n"
                 "line Progress=1\nline State=Success\n" % bench.wine.windows_path(recorded_command))
-    bench.wine.run("reg", "add", RECORD_KEY, "/v", "InstallPath", "/t", "REG_SZ", "/d", folder, "/f")
-    bench.wine.run("reg", "add", RECORD_KEY, "/v", "UnInstallEp", "/t", "REG_SZ", "/d",
-                   folder + "\\uninst.ep", "/f")
+    bench.wine.import_registry({RECORD_KEY: {"InstallPath": folder, "UnInstallEp": folder + "\\uninst.ep"}})
     bench.serve(bench.args.package)
     process, log_path = bench.start("reinstall", env={"TOVREL_FAKE_UNINSTALLER_SCRIPT": bench.wine.windows_path(script)})
     try:
@@ -348,28 +342,22 @@ def main():
     parser.add_argument("--fake-setup", required=True, help="the scripted fake package and uninstaller")
     parser.add_argument("--shots", required=True)
     args = parser.parse_args()
-    if not os.environ.get("DISPLAY"):
-        print("no X display: run under tools/wine/with-session.sh")
-        return 1
     os.makedirs(args.shots, exist_ok=True)
-    scratch = tempfile.mkdtemp(prefix="tovrel-full-run-")
-    bench = None
-    try:
-        bench = Bench(args, scratch)
-        started = time.time()
-        fresh_run(bench, 1, ["-downloadtype=1"], None, funnel=True)
-        fresh_run(bench, 2, [], "DownloadType=2\r\n", env={"TOVREL_DEMO_STARTUP": "AutoStartup"})
-        fresh_run(bench, 3, ["-downloadtype=3"], "DownloadType=2\r\n")
-        reinstall_run(bench)
-        failed_download_run(bench)
-        failed_package_run(bench)
-        double_click_run(bench)
-        print("all runs in %.0f s; screenshots and logs in %s" % (time.time() - started, args.shots))
-    finally:
-        if bench:
+    with InstallerSandbox(SOURCE, args.prefix, args.exe, "full-run", own_display=True) as sandbox:
+        bench = Bench(args, sandbox)
+        try:
+            started = time.time()
+            fresh_run(bench, 1, ["-downloadtype=1"], None, funnel=True)
+            fresh_run(bench, 2, [], "DownloadType=2\r\n", env={"TOVREL_DEMO_STARTUP": "AutoStartup"})
+            fresh_run(bench, 3, ["-downloadtype=3"], "DownloadType=2\r\n")
+            reinstall_run(bench)
+            failed_download_run(bench)
+            failed_package_run(bench)
+            double_click_run(bench)
+            print("all runs in %.0f s; screenshots and logs in %s" % (time.time() - started, args.shots))
+        finally:
             bench.clean()
             bench.stop()
-        shutil.rmtree(scratch, ignore_errors=True)
     return report()
 
 

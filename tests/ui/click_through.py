@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Clicks through the real installer under Wine on the session's X display.
+"""Clicks through the real installer under Wine on an X display of its own.
 
 Everything here is real input: xdotool moves the mouse to the layout's
 positions and clicks, types into the folder box, and ImageMagick takes the
@@ -14,34 +14,28 @@ screenshots of the four pages (written to --shots). Two runs:
    fake package; the finished page's close button ends the run without asking.
 
 Drive D: is a scratch folder mapped into the prefix for the run; the
-installation record is removed before and after.
+installation record is removed before and after. The prefix (--prefix) is
+the test's own, with a session and a display of its own.
 """
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
-from installer_host import (DIALOG_TITLE, EXIT_PROMPT, MAIN_WINDOW, MESSAGE, PRODUCT_FOLDER, SKIN, TITLE,  # noqa: E402
-                            InstallerSandbox, Screen, check, find_window, parse_arguments, region_differs, report,
-                            wait_exit)
+from installer_host import (DIALOG_TITLE, EXIT_PROMPT, MESSAGE, PRODUCT_FOLDER, SKIN, InstallerSandbox,  # noqa: E402
+                            Screen, check, find_window, main_window, parse_arguments, region_differs, report,
+                            wait_exit, wait_until)
 
 # Window background between the logo and the caption buttons: only the
 # skin's "bg1.png" (600 x 400, drawn unscaled at 96 DPI) is there.
 BACKGROUND_ONLY = (330, 8, 490, 70)
 
 
-def start_installer(sandbox, *options):
-    return sandbox.session.start(sandbox.exe_windows, "-ischecknet=false", *options)
-
-
 def welcome_run(sandbox, shots, program_files_folder):
-    installer = start_installer(sandbox)
-    window = find_window(TITLE)
-    check(window is not None, "the main window appears")
-    if window is None:
-        installer.kill()
+    installer = sandbox.start("-ischecknet=false")
+    main = main_window(installer)
+    if main is None:
         return
-    main = Screen(window, MAIN_WINDOW)
     time.sleep(1.0)
     welcome = main.shot(os.path.join(shots, "page0-welcome.png"))
     background = os.path.join(SKIN, "res", "mainWnd", "bg1.png")
@@ -81,13 +75,10 @@ def welcome_run(sandbox, shots, program_files_folder):
 
 
 def custom_run(sandbox, shots):
-    installer = start_installer(sandbox, "-downloadurl=" + sandbox.base + "/software/340")
-    window = find_window(TITLE)
-    check(window is not None, "the main window appears")
-    if window is None:
-        installer.kill()
+    installer = sandbox.start("-ischecknet=false", sandbox.download_url)
+    main = main_window(installer)
+    if main is None:
         return
-    main = Screen(window, MAIN_WINDOW)
     time.sleep(1.0)
     main.click("customeBtn")
     main.shot(os.path.join(shots, "page1-custom.png"))
@@ -106,11 +97,8 @@ def custom_run(sandbox, shots):
     time.sleep(1.5)
     main.shot(os.path.join(shots, "page2-installing.png"))
 
-    deadline = time.time() + 90
-    recorded = None
-    while time.time() < deadline and recorded is None and installer.poll() is None:
-        recorded = sandbox.record()
-        time.sleep(0.5)
+    wait_until(lambda: sandbox.record() or installer.poll() is not None, 90, 0.5)
+    recorded = sandbox.record()
     folder = "D:\\Apps\\" + PRODUCT_FOLDER
     check(recorded == folder, "the installation is recorded in %s (got %r)" % (folder, recorded))
     product = os.path.join(sandbox.d_root, "Apps", PRODUCT_FOLDER)
@@ -127,16 +115,11 @@ def custom_run(sandbox, shots):
 
 def main():
     args = parse_arguments("--shots")
-    if not os.environ.get("DISPLAY"):
-        print("no X display: run under tools/wine/with-session.sh")
-        return 1
     os.makedirs(args.shots, exist_ok=True)
-    with InstallerSandbox(args.source, args.prefix, args.exe, "click") as sandbox:
+    with InstallerSandbox(args.source, args.prefix, args.exe, "click", own_display=True) as sandbox:
         # Slow enough that the installing page can be seen.
         sandbox.configure(file=os.path.abspath(args.fake_package), rate=400000)
-        out = sandbox.wine("cmd", "/c", "echo", "%ProgramFiles(x86)%").stdout.strip()
-        program_files_folder = sandbox.session.unix_path(out + "\\" + PRODUCT_FOLDER)
-        welcome_run(sandbox, args.shots, program_files_folder)
+        welcome_run(sandbox, args.shots, sandbox.default_folder()[1])
         custom_run(sandbox, args.shots)
     print("screenshots in " + args.shots)
     return report()
