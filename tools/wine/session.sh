@@ -34,6 +34,30 @@ start_xvfb() {
   return 1
 }
 
+# The desktop process, started here detached from the caller's pipes and
+# kept for the session (see desktop_keeper.c). Built on first use with the
+# prefix's own compiler; a session without it still works, only slower under
+# CTest.
+start_desktop_keeper() {
+  local compiler=x86_64-w64-mingw32-gcc
+  [ "$TOVREL_WINE_ARCH" = win32 ] && compiler=i686-w64-mingw32-gcc
+  local keeper="$WINEPREFIX/.tovrel-desktop-keeper.exe"
+  if [ ! -f "$keeper" ] || [ "$here/desktop_keeper.c" -nt "$keeper" ]; then
+    "$compiler" -O2 -mwindows -o "$keeper.tmp" "$here/desktop_keeper.c" >&2 && mv "$keeper.tmp" "$keeper" \
+      || { echo "[wine] could not build the desktop keeper" >&2; return 0; }
+  fi
+  setsid "$WINE" "$keeper" </dev/null >/dev/null 2>&1 &
+  # Until the desktop process is up, so that no test's program starts it.
+  local _ pid
+  for _ in $(seq 100); do
+    for pid in $(pgrep -f 'explorer.exe /desktop'); do
+      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    done
+    sleep 0.1
+  done
+  echo "[wine] the desktop process did not start" >&2
+}
+
 case "$cmd" in
   start)
     "$here/prefix-init.sh" "$WINE_PREFIX_DIR"
@@ -55,6 +79,7 @@ case "$cmd" in
     # live as long as the server. Start them here, detached from the caller's
     # pipes, or CTest would wait for those pipes to close until it times out.
     "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
+    start_desktop_keeper
     ;;
   stop)
     "$WINESERVER" -k 2>/dev/null || true
