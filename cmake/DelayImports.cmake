@@ -64,6 +64,48 @@ function(_tovrel_keep_delay_thunks archive work)
   file(REMOVE_RECURSE "${work}")
 endfunction()
 
+# Makes the delay-import library `archive` from the toolchain's import
+# library, and leaves a copy at `cached` (best effort).
+function(_tovrel_make_delay_import name import_lib archive cached)
+  get_filename_component(dir "${archive}" DIRECTORY)
+  execute_process(COMMAND ${CMAKE_NM} --defined-only "${import_lib}"
+    OUTPUT_VARIABLE symbols RESULT_VARIABLE nm_result)
+  if(NOT nm_result EQUAL 0)
+    message(FATAL_ERROR "${CMAKE_NM} could not read ${import_lib}")
+  endif()
+  # The import thunks are the text symbols; on i686 they carry the C
+  # underscore, and their stdcall suffix stays in the .def so that dlltool
+  # (with --kill-at) imports the plain name.
+  string(REGEX MATCHALL "[0-9a-fA-F]+ T [^\n]+" thunks "${symbols}")
+  set(def "LIBRARY ${name}.dll\nEXPORTS\n")
+  foreach(thunk IN LISTS thunks)
+    string(REGEX REPLACE "^[0-9a-fA-F]+ T " "" symbol "${thunk}")
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      string(REGEX REPLACE "^_" "" symbol "${symbol}")
+    endif()
+    string(APPEND def "${symbol}\n")
+  endforeach()
+  file(WRITE "${dir}/${name}.def" "${def}")
+  execute_process(COMMAND ${CMAKE_DLLTOOL} --kill-at --input-def "${dir}/${name}.def"
+    --dllname ${name}.dll --output-delaylib "${archive}" RESULT_VARIABLE dlltool_result)
+  if(NOT dlltool_result EQUAL 0)
+    message(FATAL_ERROR "${CMAKE_DLLTOOL} could not make ${archive}")
+  endif()
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    _tovrel_keep_delay_thunks("${archive}" "${dir}/${name}-keep")
+  endif()
+  # Into the cache under a name of its own first, so that a configuration
+  # running beside this one never copies half an archive.
+  get_filename_component(cache_dir "${cached}" DIRECTORY)
+  string(RANDOM LENGTH 8 nonce)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E make_directory "${cache_dir}" OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E copy "${archive}" "${cached}.${nonce}"
+    RESULT_VARIABLE copy_result OUTPUT_QUIET ERROR_QUIET)
+  if(copy_result EQUAL 0)
+    file(RENAME "${cached}.${nonce}" "${cached}" RESULT rename_result)
+  endif()
+endfunction()
+
 function(_tovrel_delay_import name)
   set(dir "${CMAKE_BINARY_DIR}/delay-imports")
   set(archive "${dir}/lib${name}_delay.a")
@@ -81,31 +123,19 @@ function(_tovrel_delay_import name)
   endif()
   if(NOT EXISTS "${archive}" OR "${import_lib}" IS_NEWER_THAN "${archive}" OR NOT stamp STREQUAL recipe)
     file(MAKE_DIRECTORY "${dir}")
-    execute_process(COMMAND ${CMAKE_NM} --defined-only "${import_lib}"
-      OUTPUT_VARIABLE symbols RESULT_VARIABLE nm_result)
-    if(NOT nm_result EQUAL 0)
-      message(FATAL_ERROR "${CMAKE_NM} could not read ${import_lib}")
-    endif()
-    # The import thunks are the text symbols; on i686 they carry the C
-    # underscore, and their stdcall suffix stays in the .def so that dlltool
-    # (with --kill-at) imports the plain name.
-    string(REGEX MATCHALL "[0-9a-fA-F]+ T [^\n]+" thunks "${symbols}")
-    set(def "LIBRARY ${name}.dll\nEXPORTS\n")
-    foreach(thunk IN LISTS thunks)
-      string(REGEX REPLACE "^[0-9a-fA-F]+ T " "" symbol "${thunk}")
-      if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-        string(REGEX REPLACE "^_" "" symbol "${symbol}")
-      endif()
-      string(APPEND def "${symbol}\n")
-    endforeach()
-    file(WRITE "${dir}/${name}.def" "${def}")
-    execute_process(COMMAND ${CMAKE_DLLTOOL} --kill-at --input-def "${dir}/${name}.def"
-      --dllname ${name}.dll --output-delaylib "${archive}" RESULT_VARIABLE dlltool_result)
-    if(NOT dlltool_result EQUAL 0)
-      message(FATAL_ERROR "${CMAKE_DLLTOOL} could not make ${archive}")
-    endif()
-    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-      _tovrel_keep_delay_thunks("${archive}" "${dir}/${name}-keep")
+    # A made archive is kept in the dependency cache under a key of its
+    # import library's content and the recipe, so that a fresh build tree (a
+    # clean clone, the release check's scratch configurations) copies it:
+    # making the i686 ones is most of a configuration's time. The cache is
+    # best effort; a missing or read-only one only costs that time.
+    file(SHA256 "${import_lib}" import_hash)
+    string(SHA256 key "${recipe};${import_hash};${TOOLCHAIN_TRIPLE}")
+    string(SUBSTRING "${key}" 0 16 key)
+    set(cached "${TOVREL_DEPS_CACHE}/${TOOLCHAIN_TRIPLE}/delay-imports/lib${name}_delay-${key}.a")
+    if(EXISTS "${cached}")
+      file(COPY_FILE "${cached}" "${archive}")
+    else()
+      _tovrel_make_delay_import(${name} "${import_lib}" "${archive}" "${cached}")
     endif()
     file(WRITE "${archive}.recipe" "${recipe}")
   endif()
