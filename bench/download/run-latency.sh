@@ -19,20 +19,8 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_ROOT:-$root/build}"
 [ -n "${TOVREL_BENCH_NO_SETUP:-}" ] || "$root/tools/setup/all.sh" >/dev/null
 
-prefix="$build/x86_64/wineprefix"
-"$root/tools/wine/session.sh" start "$prefix" 2>/dev/null
-work="$(mktemp -d /tmp/tovrel-bench-latency.XXXXXX)"
-cleanup() {
-  curl -s "http://127.0.0.1:$(cat "$work/port" 2>/dev/null)/__control/shutdown" >/dev/null 2>&1 || true
-  "$root/tools/wine/session.sh" stop "$prefix"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-/usr/bin/python3 "$root/tests/servers/latency_site.py" --port-file "$work/port" --idle-timeout 600 \
-  2>"$work/site.err" &
-for _ in $(seq 300); do [ -s "$work/port" ] && break; sleep 0.1; done
-[ -s "$work/port" ] || { cat "$work/site.err"; exit 1; }
+source "$root/bench/download/bench_session.sh"
+start_server latency_site.py
 control="http://127.0.0.1:$(cat "$work/port")/__control"
 field() { /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)[sys.argv[1]])' "$1"; }
 configure() { curl -s -X POST -d "{\"delay_ms\": $1, \"rate\": 12500000}" "$control/configure"; }
@@ -41,9 +29,6 @@ relay_port="$(field relay_port <<<"$info")"
 md5="$(field md5 <<<"$info")"
 ca="Z:$(field ca_file <<<"$info" | tr / '\\')"
 url="https://localhost:$relay_port/software/340"
-wine_dest="Z:${work//\//\\}\\package.exe"
-run() { "$root/tools/wine/run.sh" --prefix "$prefix" "$@"; }
-curl_exe="$(ls -d "${DEPS_CACHE:-$HOME/.cache/tovrel-installer/deps}"/x86_64-w64-mingw32/curl-r*/bin/curl.exe | tail -1)"
 
 # connections and full handshakes of the last download, from nginx's log
 counts() {
@@ -61,7 +46,7 @@ one() {
   if [ "$1" = curl ]; then
     seconds="$(run "$curl_exe" -sS -L --cacert "$ca" -o "$wine_dest" -w '%{time_total}' "$url")"
   else
-    run "$build/x86_64/bench/download/latency_bench.exe" "$1" "$url" "$wine_dest" "$ca" >"$work/out"
+    run "$build/x86_64/bench/download/download_bench.exe" "$1" "$url" "$wine_dest" "$ca" >"$work/out"
     grep -q '^outcome=1003' "$work/out" || { echo "type $1 failed:" >&2; cat "$work/out" >&2; return 1; }
     seconds="$(grep '^seconds=' "$work/out" | cut -d= -f2 | tr -d '\r')"
   fi
@@ -69,7 +54,6 @@ one() {
   rm -f "$work/package.exe"
   echo "$seconds"
 }
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 echo "package_mib=25"
 echo "link_mbit_per_s=100"

@@ -12,32 +12,18 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_ROOT:-$root/build}"
 "$root/tools/setup/all.sh" >/dev/null
 
-prefix="$build/x86_64/wineprefix"
-"$root/tools/wine/session.sh" start "$prefix" 2>/dev/null
-work="$(mktemp -d /tmp/tovrel-bench.XXXXXX)"
-cleanup() {
-  curl -s "http://127.0.0.1:$(cat "$work/port" 2>/dev/null)/__control/shutdown" >/dev/null 2>&1 || true
-  "$root/tools/wine/session.sh" stop "$prefix"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-/usr/bin/python3 "$root/tests/servers/download_server.py" --port-file "$work/port" --idle-timeout 600 &
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-port="$(cat "$work/port")"
-url="http://127.0.0.1:$port/software/340"
-configure() { curl -s -X POST -d "{\"size\": $1}" "http://127.0.0.1:$port/__control/configure" >/dev/null; }
-run() { "$root/tools/wine/run.sh" --prefix "$prefix" "$@"; }
-wine_dest="Z:${work//\//\\}\\package.exe"
-curl_exe="$(ls -d "${DEPS_CACHE:-$HOME/.cache/tovrel-installer/deps}"/x86_64-w64-mingw32/curl-r*/bin/curl.exe | tail -1)"
+source "$root/bench/download/bench_session.sh"
+start_server download_server.py
+url="http://127.0.0.1:$(cat "$work/port")/software/340"
+configure() { curl -s -X POST -d "{\"size\": $1}" "http://127.0.0.1:$(cat "$work/port")/__control/configure" >/dev/null; }
 mib=$((1024 * 1024))
 
 configure $((50 * mib))
-run "$build/x86_64/bench/download/download_bench.exe" "$url" "$wine_dest" >"$work/ours50"
+run "$build/x86_64/bench/download/download_bench.exe" 1 "$url" "$wine_dest" >"$work/ours50"
 peak50="$(grep '^peak_private_mib=' "$work/ours50" | cut -d= -f2)"
 working50="$(grep '^peak_working_set_mib=' "$work/ours50" | cut -d= -f2 | tr -d '\r')"
 configure $((500 * mib))
-run "$build/x86_64/bench/download/download_bench.exe" "$url" "$wine_dest" >"$work/ours500"
+run "$build/x86_64/bench/download/download_bench.exe" 1 "$url" "$wine_dest" >"$work/ours500"
 peak500="$(grep '^peak_private_mib=' "$work/ours500" | cut -d= -f2)"
 working500="$(grep '^peak_working_set_mib=' "$work/ours500" | cut -d= -f2 | tr -d '\r')"
 grep -q '^outcome=1003' "$work/ours500" || { echo "download failed:"; cat "$work/ours500"; exit 1; }
@@ -46,7 +32,6 @@ configure $((200 * mib))
 run "$curl_exe" -s -o NUL "$url" -L  # warm the server's cache of the content
 # Both are timed the same way, from outside, Wine's process start included,
 # alternately, $rounds times each; the medians count.
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 : >"$work/curl_times"
 : >"$work/ours_times"
 for _ in $(seq "$rounds"); do
@@ -55,7 +40,7 @@ for _ in $(seq "$rounds"); do
   echo "$(date +%s.%N) - $start" | bc >>"$work/curl_times"
   rm -f "$work/package.exe.curl"
   start=$(date +%s.%N)
-  run "$build/x86_64/bench/download/download_bench.exe" "$url" "$wine_dest" >"$work/ours200"
+  run "$build/x86_64/bench/download/download_bench.exe" 1 "$url" "$wine_dest" >"$work/ours200"
   echo "$(date +%s.%N) - $start" | bc >>"$work/ours_times"
   grep -q '^outcome=1003' "$work/ours200" || { echo "download failed:"; cat "$work/ours200"; exit 1; }
   rm -f "$work/package.exe"
