@@ -26,7 +26,8 @@ fi
 "$root/tools/wine/session.sh" start "$prefix"
 export DISPLAY="$(cat "$prefix/.tovrel-display")"
 if [ $# -eq 0 ]; then
-  exec ctest --test-dir "$build" --output-on-failure -j 4 -R "^$entry\$"
+  # A sharded executable's entries are name_1ofN ... name_NofN.
+  exec ctest --test-dir "$build" --output-on-failure -j 4 -R "^$entry(_[0-9]+of[0-9]+)?\$"
 fi
 exe="$(find "$build/tests" -name "$entry.exe" -print -quit)"
 [ -n "$exe" ] || { echo "no test executable $entry.exe under $build/tests" >&2; exit 2; }
