@@ -9,11 +9,12 @@ root="$(cd "$(dirname "$0")" && pwd)"
 build="${BUILD_ROOT:-$root/build}"
 
 "$root/tools/setup/all.sh"
-# One entry per processor: more at once, and the urlmon-based and windowed
-# entries began to miss their deadlines (TOVREL_TEST_JOBS overrides). Entries
-# that share the screen or the single-instance lock take turns
-# (RESOURCE_LOCK).
-jobs="${TOVREL_TEST_JOBS:-$(nproc)}"
+# One entry more than there are processors: most entries spend much of their
+# time waiting on a server, a package or a window (TOVREL_TEST_JOBS
+# overrides). Entries that share the build prefix's screen or the
+# single-instance lock take turns (RESOURCE_LOCK); the whole runs have a
+# prefix, session and display of their own.
+jobs="${TOVREL_TEST_JOBS:-$(( $(nproc) + 1 ))}"
 status=0
 "$root/tools/wine/with-session.sh" "$build/x86_64/wineprefix" \
   ctest --test-dir "$build/x86_64" --output-on-failure -j "$jobs" "$@" || status=$?
