@@ -24,8 +24,15 @@ struct CurlSlistTraits {
   static bool IsValid(Type list) noexcept { return list != nullptr; }
   static void Close(Type list) noexcept { curl_slist_free_all(list); }
 };
+struct CurlShareTraits {
+  using Type = CURLSH*;
+  static Type Empty() noexcept { return nullptr; }
+  static bool IsValid(Type share) noexcept { return share != nullptr; }
+  static void Close(Type share) noexcept { curl_share_cleanup(share); }
+};
 using UniqueCurl = Utils::ScopedResource<CurlEasyTraits>;
 using UniqueCurlSlist = Utils::ScopedResource<CurlSlistTraits>;
+using UniqueCurlShare = Utils::ScopedResource<CurlShareTraits>;
 
 // Appends to a header list owned by `list`; false when libcurl is out of memory
 // (the list is then unchanged).

@@ -2,16 +2,19 @@
 
 CurlSession::CurlSession() : m_Share(curl_share_init()) {
   if (!m_Share) return;
-  curl_share_setopt(m_Share, CURLSHOPT_LOCKFUNC, &CurlSession::Lock);
-  curl_share_setopt(m_Share, CURLSHOPT_UNLOCKFUNC, &CurlSession::Unlock);
-  curl_share_setopt(m_Share, CURLSHOPT_USERDATA, this);
-  curl_share_setopt(m_Share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-  curl_share_setopt(m_Share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  CURLSH* share = m_Share.Get();
+  curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &CurlSession::Lock);
+  curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &CurlSession::Unlock);
+  curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+  curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
 }
 
 CurlSession::~CurlSession() {
+  // The kept handle uses the share, and the share's clean-up takes the
+  // locks: the handle goes first, the share before the locks.
   m_Kept.Reset();
-  if (m_Share) curl_share_cleanup(m_Share);
+  m_Share.Reset();
 }
 
 UniqueCurl CurlSession::Take() {
@@ -21,7 +24,7 @@ UniqueCurl CurlSession::Take() {
   }
   UniqueCurl handle(curl_easy_init());
   // Without the share a handle still works, with caches of its own.
-  if (handle && m_Share) curl_easy_setopt(handle.Get(), CURLOPT_SHARE, m_Share);
+  if (handle && m_Share) curl_easy_setopt(handle.Get(), CURLOPT_SHARE, m_Share.Get());
   return handle;
 }
 

@@ -41,7 +41,7 @@ class CurlSession {
   static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* session);
   static void Unlock(CURL*, curl_lock_data data, void* session);
 
-  CURLSH* m_Share = nullptr;
+  UniqueCurlShare m_Share;
   // One lock for each kind of shared data, as libcurl asks.
   std::mutex m_DataLocks[CURL_LOCK_DATA_LAST];
   std::mutex m_KeptLock;

@@ -1,8 +1,5 @@
 #include "download/package_digest.h"
 
-#include <windows.h>
-#include <bcrypt.h>
-
 #include <cstdio>
 #include <vector>
 
@@ -29,25 +26,17 @@ constexpr size_t kReadBlock = 1 << 20;
 }  // namespace
 
 Md5Stream::Md5Stream() {
-  BCRYPT_ALG_HANDLE algorithm = nullptr;
-  if (BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_MD5_ALGORITHM, nullptr, 0))) {
-    m_Algorithm = algorithm;
+  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(m_Algorithm.Receive(), BCRYPT_MD5_ALGORITHM, nullptr, 0))) {
+    m_Algorithm.Reset();
   }
   Reset();
 }
 
-Md5Stream::~Md5Stream() {
-  if (m_Hash) BCryptDestroyHash(m_Hash);
-  if (m_Algorithm) BCryptCloseAlgorithmProvider(m_Algorithm, 0);
-}
-
 void Md5Stream::Reset() {
-  if (m_Hash) BCryptDestroyHash(m_Hash);
-  m_Hash = nullptr;
   m_Bytes = 0;
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  m_Failed = !m_Algorithm || !BCRYPT_SUCCESS(BCryptCreateHash(m_Algorithm, &hash, nullptr, 0, nullptr, 0, 0));
-  if (!m_Failed) m_Hash = hash;
+  m_Failed = !m_Algorithm ||
+             !BCRYPT_SUCCESS(BCryptCreateHash(m_Algorithm.Get(), m_Hash.Receive(), nullptr, 0, nullptr, 0, 0));
+  if (m_Failed) m_Hash.Reset();
 }
 
 void Md5Stream::Append(const void* data, size_t size) {
@@ -55,7 +44,7 @@ void Md5Stream::Append(const void* data, size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (!m_Failed && size > 0) {
     const ULONG chunk = static_cast<ULONG>(size < 0x40000000u ? size : 0x40000000u);
-    m_Failed = !BCRYPT_SUCCESS(BCryptHashData(m_Hash, const_cast<unsigned char*>(bytes), chunk, 0));
+    m_Failed = !BCRYPT_SUCCESS(BCryptHashData(m_Hash.Get(), const_cast<unsigned char*>(bytes), chunk, 0));
     bytes += chunk;
     size -= chunk;
     m_Bytes += chunk;
@@ -77,19 +66,12 @@ bool Md5Stream::AppendFile(const std::wstring& path) {
 
 std::string Md5Stream::Finish() {
   unsigned char digest[16];
-  if (m_Failed || !BCRYPT_SUCCESS(BCryptFinishHash(m_Hash, digest, sizeof(digest), 0))) {
+  if (m_Failed || !BCRYPT_SUCCESS(BCryptFinishHash(m_Hash.Get(), digest, sizeof(digest), 0))) {
     m_Failed = true;
     return {};
   }
   m_Failed = true;  // a finished hash takes no more data
-  static const char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(32);
-  for (unsigned char byte : digest) {
-    text += kHex[byte >> 4];
-    text += kHex[byte & 15];
-  }
-  return text;
+  return Utils::DigestText(digest, sizeof(digest));
 }
 
 std::string StreamedOrFileMd5(Md5Stream& stream, const std::wstring& path) {

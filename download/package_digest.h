@@ -4,15 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "base/scoped_cng.h"
+
 // MD5 fed block by block: the downloaders hash the package while its bytes
 // arrive, so checking it costs no second pass over the file. One thread at
 // a time uses an object.
 class Md5Stream {
  public:
   Md5Stream();
-  ~Md5Stream();
-  Md5Stream(const Md5Stream&) = delete;
-  Md5Stream& operator=(const Md5Stream&) = delete;
 
   // Starts over with no bytes hashed.
   void Reset();
@@ -28,8 +27,8 @@ class Md5Stream {
   std::string Finish();
 
  private:
-  void* m_Algorithm = nullptr;
-  void* m_Hash = nullptr;
+  Utils::ScopedCngAlgorithm m_Algorithm;
+  Utils::ScopedCngHash m_Hash;
   int64_t m_Bytes = 0;
   bool m_Failed = false;
 };

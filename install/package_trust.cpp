@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/debug_log.h"
+#include "base/scoped_cng.h"
 #include "base/scoped_handle.h"
 #include "install/install_codes.h"
 
@@ -56,37 +57,17 @@ const wchar_t* VerdictForLog(TrustFailure failure) {
   return L"";
 }
 
-// Owners of the CNG handles a hash needs.
-struct AlgorithmTraits {
-  using Type = BCRYPT_ALG_HANDLE;
-  static Type Empty() noexcept { return nullptr; }
-  static bool IsValid(Type h) noexcept { return h != nullptr; }
-  static void Close(Type h) noexcept { BCryptCloseAlgorithmProvider(h, 0); }
-};
-struct HashTraits {
-  using Type = BCRYPT_HASH_HANDLE;
-  static Type Empty() noexcept { return nullptr; }
-  static bool IsValid(Type h) noexcept { return h != nullptr; }
-  static void Close(Type h) noexcept { BCryptDestroyHash(h); }
-};
-
 std::string Sha256Hex(const BYTE* data, DWORD size) {
-  Utils::ScopedResource<AlgorithmTraits> algorithm;
+  Utils::ScopedCngAlgorithm algorithm;
   if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(algorithm.Receive(), BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return {};
-  Utils::ScopedResource<HashTraits> hash;
+  Utils::ScopedCngHash hash;
   if (!BCRYPT_SUCCESS(BCryptCreateHash(algorithm.Get(), hash.Receive(), nullptr, 0, nullptr, 0, 0))) return {};
   unsigned char digest[32];
   if (!BCRYPT_SUCCESS(BCryptHashData(hash.Get(), const_cast<BYTE*>(data), size, 0)) ||
       !BCRYPT_SUCCESS(BCryptFinishHash(hash.Get(), digest, sizeof(digest), 0))) {
     return {};
   }
-  static const char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : digest) {
-    text += kHex[byte >> 4];
-    text += kHex[byte & 15];
-  }
-  return text;
+  return Utils::DigestText(digest, sizeof(digest));
 }
 
 // The pin of a certificate: SHA-256 over its DER SubjectPublicKeyInfo, the
