@@ -8,13 +8,23 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_ROOT:-$root/build}"
 
+# Compilations go through ccache when it is there (TOVREL_NO_CCACHE=1 turns
+# it off): a fresh clone on a machine that built before then compiles
+# nothing again. Paths below the checkout count relative to it, so clones in
+# other folders share the cache.
+launcher=()
+if [ -z "${TOVREL_NO_CCACHE:-}" ] && command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+fi
+
 # Configures every time (quick when nothing changed), so that a subsystem
 # folder added since the last run joins the build.
 configure() { # arch dir extra-args...
   local arch="$1" dir="$2"; shift 2
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-mingw.cmake" \
-    -DTOVREL_WERROR=ON "$@" >/dev/null
+    -DTOVREL_WERROR=ON "${launcher[@]}" "$@" >/dev/null
 }
 
 # The i686 build also has the runs of the deliverable under the 32-bit
@@ -43,5 +53,5 @@ cmake --build "$build/x86_64"
 
 echo "[build] fuzz targets (native, clang)"
 cmake -S "$root/tests/fuzz/targets" -B "$build/fuzz" -G Ninja -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
 cmake --build "$build/fuzz"

@@ -9,7 +9,7 @@ PACKAGES=(
   libz-mingw-w64-dev wine wine64 xvfb xauth xdotool imagemagick
   fonts-wqy-microhei 7zip ninja-build cmake googletest dpkg-dev python3
   openssl osslsigncode file bc curl binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 python3-pil
-  tinyproxy optipng clang libclang-rt-14-dev
+  tinyproxy optipng clang libclang-rt-14-dev ccache
 )
 
 log() { printf '[setup] %s\n' "$*"; }
