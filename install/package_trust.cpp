@@ -41,20 +41,26 @@ bool SameHex(const std::string& a, const std::string& b) {
   return true;
 }
 
-const wchar_t* VerdictForLog(TrustFailure failure) {
-  switch (failure) {
-    case TrustFailure::None:
-      return L"may run";
-    case TrustFailure::NoSignature:
-      return L"refused: no signature";
-    case TrustFailure::BadDigest:
-      return L"refused: changed after signing";
-    case TrustFailure::UntrustedChain:
-      return L"refused: untrusted chain";
-    case TrustFailure::PublisherMismatch:
-      return L"refused: publisher not pinned";
+// Each verdict's texts: for the diagnostic log, and the reason the user reads
+// after the refusal's text (kPackageSignatureRefused; none when it may run).
+struct VerdictTexts {
+  TrustFailure failure;
+  const wchar_t* log;
+  const wchar_t* reason;
+};
+constexpr VerdictTexts kVerdictTexts[] = {
+    {TrustFailure::None, L"may run", L""},
+    {TrustFailure::NoSignature, L"refused: no signature", L"没有数字签名"},
+    {TrustFailure::BadDigest, L"refused: changed after signing", L"文件在签名后被改动"},
+    {TrustFailure::UntrustedChain, L"refused: untrusted chain", L"签名证书不受信任"},
+    {TrustFailure::PublisherMismatch, L"refused: publisher not pinned", L"发布者不符"},
+};
+
+const VerdictTexts& TextsOf(TrustFailure failure) {
+  for (const VerdictTexts& texts : kVerdictTexts) {
+    if (texts.failure == failure) return texts;
   }
-  return L"";
+  return kVerdictTexts[0];
 }
 
 std::string Sha256Hex(const BYTE* data, DWORD size) {
@@ -147,21 +153,7 @@ TrustFailure JudgeSignature(const SignatureCheck& check, const std::vector<Trust
   return TrustFailure::PublisherMismatch;
 }
 
-const wchar_t* TrustFailureReason(TrustFailure failure) {
-  switch (failure) {
-    case TrustFailure::None:
-      return L"";
-    case TrustFailure::NoSignature:
-      return L"没有数字签名";
-    case TrustFailure::BadDigest:
-      return L"文件在签名后被改动";
-    case TrustFailure::UntrustedChain:
-      return L"签名证书不受信任";
-    case TrustFailure::PublisherMismatch:
-      return L"发布者不符";
-  }
-  return L"";
-}
+const wchar_t* TrustFailureReason(TrustFailure failure) { return TextsOf(failure).reason; }
 
 TrustRefusal DescribeRefusal(TrustFailure failure, const wchar_t* textPrefix) {
   double value = 0.0;
@@ -226,7 +218,7 @@ TrustFailure CPackageTrust::Verify(const std::wstring& file, Utils::ScopedHandle
   LOG_LINE(L"CPackageTrust::Verify",
            L"%s \"%s\": WinVerifyTrust=0x%08lX signer=\"%s\" key=%S pins=%u: %s\r\n", m_Role, file.c_str(),
            static_cast<unsigned long>(check.Status), check.SignerName.c_str(), check.SignerKeySha256.c_str(),
-           static_cast<unsigned>(m_Pins.size()), VerdictForLog(failure));
+           static_cast<unsigned>(m_Pins.size()), TextsOf(failure).log);
   if (failure != TrustFailure::None) lock.Reset();
   return failure;
 }
