@@ -63,6 +63,13 @@ def main():
                 check(wait_until(lambda: find_window(DIALOG_TITLE, 0) is None, 10), "Escape leaves the exit prompt")
                 time.sleep(1.5)
                 check(process.poll() is None, "Escape keeps the installer running")
+                # On a busy machine the main window repaints where the prompt
+                # was some time after the prompt went: until then a screenshot
+                # still shows the prompt over 立即安装.
+                def redrawn():
+                    after = shot(window, "page0-after-prompt")
+                    return after is not None and not region_differs(untouched, after, main.ring("defaultInstallBtn"))
+                wait_until(redrawn, 10, step=0.5)
                 xdotool("windowfocus", "--sync", window)
 
             key("Tab")
