@@ -46,7 +46,9 @@ start_desktop_keeper() {
     "$compiler" -O2 -mwindows -o "$keeper.tmp" "$here/desktop_keeper.c" >&2 && mv "$keeper.tmp" "$keeper" \
       || { echo "[wine] could not build the desktop keeper" >&2; return 0; }
   fi
-  setsid "$WINE" "$keeper" </dev/null >/dev/null 2>&1 &
+  # One keeper per session: a start of a running session (tools/test-one.sh
+  # does that every time) finds it.
+  pgrep -f "$keeper" >/dev/null || setsid "$WINE" "$keeper" </dev/null >/dev/null 2>&1 &
   # Until the desktop process is up, so that no test's program starts it.
   local _ pid
   for _ in $(seq 100); do
