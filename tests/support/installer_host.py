@@ -367,6 +367,13 @@ def xdotool(*args):
     return subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True).stdout
 
 
+def press_keys(*names):
+    """Real key presses, one after another, each given time to take effect."""
+    for name in names:
+        xdotool("key", "--clearmodifiers", name)
+        time.sleep(0.4)
+
+
 def find_window(name, timeout=60.0, exact=True):
     """The id of the newest visible window with that title (a regular
     expression when exact is False), or None after timeout seconds."""

@@ -22,7 +22,8 @@ from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 from installer_host import (DIALOG_TITLE, EXIT_PROMPT, InstallerSandbox, Screen, check, find_window,  # noqa: E402
-                            main_window, parse_arguments, report, wait_exit, wait_until, xdotool)
+                            main_window, parse_arguments, press_keys, report, stop_child, wait_exit, wait_until,
+                            xdotool)
 
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
 HIGHLIGHT, LINK, GREY = (26, 235, 255), (255, 255, 0), (63, 242, 63)
@@ -44,12 +45,6 @@ def colours_in(path, box):
     """The set of colours in a box (window coordinates) of a screenshot."""
     with Image.open(path) as image:
         return {pixel[:3] for pixel in image.convert("RGB").crop(box).getdata()}
-
-
-def key(*names):
-    for name in names:
-        xdotool("key", "--clearmodifiers", name)
-        time.sleep(0.4)
 
 
 def main():
@@ -74,7 +69,7 @@ def main():
                 return report()
             time.sleep(1.5)
             xdotool("windowfocus", "--sync", main.window)
-            key("Tab")
+            press_keys("Tab")
             welcome = shot(main, "page0-welcome")
             agreement = main.rect("treatyCb")
             check(colours_in(welcome, WELCOME_BARE) == {BLACK}, "welcome page: the window is the scheme's")
@@ -85,12 +80,12 @@ def main():
                   "welcome page: the focus indicator in the scheme's highlight colour")
             install = colours_in(welcome, main.rect("defaultInstallBtn"))
             check(WHITE in install and BLACK in install, "welcome page: 立即安装 is a plate of the scheme's button colours")
-            key("Tab", "Tab", "Return")
+            press_keys("Tab", "Tab", "Return")
             time.sleep(0.8)
             custom = shot(main, "page1-custom")
             check(WHITE in colours_in(custom, main.rect("installDirEdit")), "custom page: the folder and its frame readable")
             check(HIGHLIGHT in colours_in(custom, main.ring("customeInstallBtn")), "custom page: the focus on 立即安装")
-            key("alt+F4")
+            press_keys("alt+F4")
             dialog = find_window(DIALOG_TITLE, 10)
             if check(dialog is not None, "Alt+F4 brings the exit prompt"):
                 time.sleep(1.0)
@@ -99,11 +94,11 @@ def main():
                 check(BLACK in colours_in(prompt, PROMPT_BODY) and WHITE in colours_in(prompt, exit_prompt.rect("abcc")),
                       "exit prompt: its question in the scheme's colours")
                 check(HIGHLIGHT in colours_in(prompt, exit_prompt.ring("cancelBtn")), "exit prompt: the focus on 否")
-                key("Escape")
+                press_keys("Escape")
                 wait_until(lambda: find_window(DIALOG_TITLE, 0) is None, 10)
                 time.sleep(1.5)
             xdotool("windowfocus", "--sync", main.window)
-            key("Return")
+            press_keys("Return")
             time.sleep(1.5)
             installing = shot(main, "page2-installing")
             check(WHITE in colours_in(installing, main.rect("progressLb")), "installing page: the progress text readable")
@@ -113,12 +108,10 @@ def main():
             finished = shot(main, "page3-finished")
             check(WHITE in colours_in(finished, FINISHED_LABEL), "finished page: 安装完成 readable")
             check(HIGHLIGHT in colours_in(finished, main.ring("openProduceBtn")), "finished page: the focus on 立即体验")
-            key("Return")
+            press_keys("Return")
             check(wait_exit(process, 30) and process.returncode == 0, "立即体验 ends the installer with 0")
         finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+            stop_child(process)
             shutil.rmtree(default_unix, ignore_errors=True)
     print("screenshots in " + args.shots)
     return report()

@@ -19,16 +19,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 from installer_host import (DIALOG_TITLE, InstallerSandbox, check, find_window, main_window,  # noqa: E402
-                            parse_arguments, region_differs, report, screenshot, wait_exit, wait_until,
-                            xdotool)
+                            parse_arguments, press_keys, region_differs, report, screenshot, stop_child, wait_exit,
+                            wait_until, xdotool)
 
 PRODUCT_TITLE = "演示版"
-
-
-def key(*names):
-    for name in names:
-        xdotool("key", "--clearmodifiers", name)
-        time.sleep(0.4)
 
 
 def main():
@@ -53,13 +47,13 @@ def main():
             xdotool("windowfocus", "--sync", window)
             untouched = shot(window, "page0-before-keyboard")
 
-            key("alt+F4")
+            press_keys("alt+F4")
             dialog = find_window(DIALOG_TITLE, 10)
             check(dialog is not None, "Alt+F4 asks as the close button does")
             if dialog:
                 time.sleep(1.0)
                 shot(dialog, "exit-prompt-keyboard")
-                key("Escape")
+                press_keys("Escape")
                 check(wait_until(lambda: find_window(DIALOG_TITLE, 0) is None, 10), "Escape leaves the exit prompt")
                 time.sleep(1.5)
                 check(process.poll() is None, "Escape keeps the installer running")
@@ -72,53 +66,51 @@ def main():
                 wait_until(redrawn, 10, step=0.5)
                 xdotool("windowfocus", "--sync", window)
 
-            key("Tab")
+            press_keys("Tab")
             agreement = shot(window, "page0-focus-agreement")
             check(region_differs(untouched, agreement, main.ring("treatyCb")), "Tab shows the focus on 已同意")
             check(not region_differs(untouched, agreement, main.ring("defaultInstallBtn")),
                   "no focus indicator on 立即安装 before the keyboard reached it")
-            key("space")
+            press_keys("space")
             cleared = shot(window, "page0-agreement-cleared")
             check(region_differs(agreement, cleared, main.ring("treatyCb")), "Space clears the agreement")
-            key("space")
-            key("shift+Tab")
+            press_keys("space")
+            press_keys("shift+Tab")
             install_focused = shot(window, "page0-focus-install")
             check(region_differs(untouched, install_focused, main.ring("defaultInstallBtn")),
                   "Shift+Tab shows the focus on 立即安装")
 
-            key("Tab", "Tab", "Tab", "Return")
+            press_keys("Tab", "Tab", "Tab", "Return")
             time.sleep(0.8)
             custom = shot(window, "page1-focus-install")
-            key("Tab")
+            press_keys("Tab")
             back = shot(window, "page1-focus-back")
             check(region_differs(custom, back, main.ring("customeInstallBtn")) and
                   region_differs(custom, back, main.ring("backBtn")),
                   "the custom page opens with the focus on 立即安装, Tab moves it to 返回")
-            key("Return")
+            press_keys("Return")
             time.sleep(0.8)
             welcome = shot(window, "page0-focus-install-again")
             check(region_differs(untouched, welcome, main.ring("defaultInstallBtn")),
                   "返回 brings the welcome page back with the focus on 立即安装")
 
-            key("Return")
+            press_keys("Return")
             time.sleep(1.0)
             shot(window, "page2-installing")
             recorded = wait_until(sandbox.record, 120, step=0.5)
             check(recorded == default_folder, "Enter on 立即安装 installs the product (recorded %r)" % recorded)
             time.sleep(1.5)
             finished = shot(window, "page3-focus-start")
-            key("Tab")
+            press_keys("Tab")
             moved = shot(window, "page3-focus-moved")
             check(region_differs(finished, moved, main.ring("openProduceBtn")),
                   "the finished page has the focus on 立即体验")
-            key("shift+Tab", "Return")
+            press_keys("shift+Tab", "Return")
             check(find_window(PRODUCT_TITLE, 30, exact=False) is not None, "Enter on 立即体验 starts the product")
             check(wait_exit(process, 30) and process.returncode == 0,
                   "the installer ends with 0 (got %s)" % process.returncode)
         finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+            stop_child(process)
             # The product ends with the session; its folder goes now.
             shutil.rmtree(default_unix, ignore_errors=True)
     print("screenshots in " + args.shots)
