@@ -11,6 +11,7 @@ extern "C" {
 #include <windows.h>
 
 #include "base/text_convert.h"
+#include "settings/product_profile.h"
 
 std::wstring LibraryVersions() {
   const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
@@ -18,4 +19,9 @@ std::wstring LibraryVersions() {
                            " pugixml/" + std::to_string(PUGIXML_VERSION / 1000) + "." +
                            std::to_string(PUGIXML_VERSION % 1000 / 10) + " 7z/" + MY_VERSION_NUMBERS;
   return Utils::MultiByteToWide(text, CP_ACP);
+}
+
+std::wstring BuildDescription() {
+  if (Profile::kPublisherPins.size() != 0) return L"pinned release";
+  return L"UNPINNED DEVELOPMENT BUILD: packages of any publisher run elevated; never ship it";
 }

@@ -7,6 +7,7 @@
 #include "app/crash_filter.h"
 #include "app/dll_search_path.h"
 #include "app/library_versions.h"
+#include "app/redirection_guard.h"
 #include "app/silent_install.h"
 #include "app/tracking_reports.h"
 #include "base/debug_log.h"
@@ -40,6 +41,7 @@ void ApplyProxyOverride() {
 int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   const int64_t enteredMs = MillisecondsSinceProcessStart();
   HardenDllSearchPath();
+  const std::wstring redirectionGuard = EnableRedirectionGuard();
   const int64_t hardenedMs = MillisecondsSinceProcessStart();
   const UnattendedOptions unattended = ParseUnattendedOptions(::GetCommandLineW());
   if (!unattended.LogPath.empty()) SetDebugLogFile(unattended.LogPath);
@@ -64,7 +66,8 @@ int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   Utils::NamedMutex singleInstance(Product::kSingleInstanceName);
   singleInstance.Acquire();
   if (!singleInstance.IsHeld()) return App::kExitAlreadyRunning;
-  LOG_LINE(L"RunInstaller", L"%s\r\n", LibraryVersions().c_str());
+  LOG_LINE(L"RunInstaller", L"%s; %s\r\n", LibraryVersions().c_str(), BuildDescription().c_str());
+  LOG_LINE(L"RunInstaller", L"RedirectionGuard: %s\r\n", redirectionGuard.c_str());
   // The earlier steps' times, written once this copy holds the lock: the
   // library versions stay the first line of a run.
   LogStartupStep(L"RunInstaller", L"entry point reached", enteredMs);

@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <limits>
 
+#include "base/confined_files.h"
 #include "base/log_masking.h"
 
 namespace {
@@ -23,58 +24,28 @@ SRWLOCK g_FileLock = SRWLOCK_INIT;
 HANDLE g_File = INVALID_HANDLE_VALUE;
 std::wstring g_FilePath;
 
-void ReportFileFailure(const wchar_t* what, const std::wstring& path, DWORD error) {
-  const std::wstring line = std::wstring(L"[DebugLog] ") + what + L" \"" + path + L"\" (error " +
-                            std::to_wstring(error) + L"); lines go to the debugger only\r\n";
+void ReportFileFailure(const wchar_t* what, const std::wstring& path, const std::wstring& why) {
+  const std::wstring line = std::wstring(L"[DebugLog] ") + what + L" \"" + path + L"\" (" + why +
+                            L"); lines go to the debugger only\r\n";
   g_Sink.load()(line.c_str());
 }
 
-// A folder on the way to the log that is a link (a junction planted by
-// someone else) would send the elevated writes elsewhere. The drive itself is
-// not looked at.
-bool HasLinkedFolder(const std::wstring& path) {
-  wchar_t full[MAX_PATH * 4] = {};
-  const DWORD length = ::GetFullPathNameW(path.c_str(), ARRAYSIZE(full), full, nullptr);
-  if (length == 0 || length >= ARRAYSIZE(full)) return true;
-  const std::wstring text(full, length);
-  const size_t rootEnd = text.compare(0, 2, L"\\\\") == 0 ? text.find(L'\\', text.find(L'\\', 2) + 1)
-                                                          : text.find(L'\\');
-  for (size_t slash = text.find(L'\\', rootEnd == std::wstring::npos ? text.size() : rootEnd + 1);
-       slash != std::wstring::npos; slash = text.find(L'\\', slash + 1)) {
-    const DWORD attributes = ::GetFileAttributesW(text.substr(0, slash).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+// The log's folder is walked from its drive's root and the file opened
+// relative to it, none of it through a link (confined_files.h): a folder
+// swapped for a junction at any moment, a linked file or a second name of
+// another file never receives the elevated installer's lines.
+HANDLE OpenLogFile(const std::wstring& path, std::wstring& why) {
+  std::wstring folderPath;
+  std::wstring name;
+  if (!Utils::SplitFilePath(path, folderPath, name)) {
+    // A bare file name: in the current folder.
+    folderPath = L".\\";
+    name = path;
   }
-  return false;
-}
-
-// Opens the log without following a link at its place; a file that is a
-// link, or one with a second name elsewhere (a hard link), is refused.
-HANDLE OpenLogFile(const std::wstring& path, DWORD& error) {
-  if (HasLinkedFolder(path)) {
-    error = ERROR_REPARSE_TAG_INVALID;
-    return INVALID_HANDLE_VALUE;
-  }
-  // Append-only access: every write lands at the current end, also when
-  // another run appends to the same file.
-  HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = ::GetLastError();
-    return file;
-  }
-  BY_HANDLE_FILE_INFORMATION info = {};
-  if (!::GetFileInformationByHandle(file, &info)) {
-    error = ::GetLastError();
-  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    error = ERROR_REPARSE_TAG_INVALID;
-  } else if (info.nNumberOfLinks > 1) {
-    error = ERROR_TOO_MANY_LINKS;
-  } else {
-    return file;
-  }
-  ::CloseHandle(file);
-  return INVALID_HANDLE_VALUE;
+  const Utils::ConfinedFolder folder = Utils::ConfinedFolder::Open(folderPath, false, why);
+  if (!folder.IsOpen()) return INVALID_HANDLE_VALUE;
+  Utils::ScopedHandle file = folder.OpenForAppend(name, why);
+  return file ? file.Release() : INVALID_HANDLE_VALUE;
 }
 
 void WriteToFile(const wchar_t* line) {
@@ -98,7 +69,7 @@ void WriteToFile(const wchar_t* line) {
       }
     }
     if (!written) {
-      ReportFileFailure(L"cannot write the log file", g_FilePath, error);
+      ReportFileFailure(L"cannot write the log file", g_FilePath, L"error " + std::to_wstring(error));
       ::CloseHandle(g_File);
       g_File = INVALID_HANDLE_VALUE;
     }
@@ -128,15 +99,15 @@ DebugLogSink SetDebugLogSink(DebugLogSink sink) {
 
 bool SetDebugLogFile(const std::wstring& path) {
   HANDLE file = INVALID_HANDLE_VALUE;
-  DWORD error = ERROR_SUCCESS;
-  if (!path.empty()) file = OpenLogFile(path, error);
+  std::wstring why;
+  if (!path.empty()) file = OpenLogFile(path, why);
   ::AcquireSRWLockExclusive(&g_FileLock);
   if (g_File != INVALID_HANDLE_VALUE) ::CloseHandle(g_File);
   g_File = file;
   g_FilePath = path;
   ::ReleaseSRWLockExclusive(&g_FileLock);
   if (!path.empty() && file == INVALID_HANDLE_VALUE) {
-    ReportFileFailure(L"cannot open the log file", path, error);
+    ReportFileFailure(L"cannot open the log file", path, why);
     return false;
   }
   return true;

@@ -40,6 +40,10 @@ inline constexpr double kVerdictLine = 0.0;        // 2003/2004/5003 after a "St
 inline constexpr double kEndedWithoutVerdict = 1.0;  // 2003/5003 when the program just ended
 inline constexpr double kErrorLine = 1000.0;       // 2004 after an "Error=" line
 inline constexpr double kUninstallerMissing = 1.0;  // 5004
+// 5003: the old version's uninstaller, which may only run with a standard
+// user's rights (its folder is the user's to write), did not start so; the
+// removal is skipped and the installation goes on.
+inline constexpr double kRemovalSkipped = 2.0;
 inline constexpr double kStartFailed = 2.0;         // 2004/5004: pipe or process not created
 // 2004/5004: the program was not run because its signature was refused
 // (TrustFailure: no signature, changed after signing, untrusted chain,
@@ -62,6 +66,10 @@ inline constexpr double kImageReplaced = 10.0;
 // 2004/5004 (and 1004 from the pipeline): the working folder could not be
 // made safe (the text or value carries the system error number).
 inline constexpr double kWorkingFolderFailed = 11.0;
+// 2004: with publisher pins, a package signed by a pinned publisher but
+// older than the product version this installer is for (or without a file
+// version): not run, so that nobody can bring an old, faulty package back.
+inline constexpr double kOlderPackage = 12.0;
 }  // namespace InstallValue
 
 // Verdicts of one parse (CInstaller::Parse, UninstallRunner::Parse).
@@ -79,6 +87,7 @@ inline constexpr const wchar_t* kUninstallFailed = L"安装包卸载失败";
 // Followed by the reason of the refusal ("安装包签名校验失败：发布者不符").
 inline constexpr const wchar_t* kPackageSignatureRefused = L"安装包签名校验失败：";
 inline constexpr const wchar_t* kUninstallerSignatureRefused = L"卸载程序签名校验失败：";
+inline constexpr const wchar_t* kOlderPackage = L"安装包版本过旧，未运行";
 // Followed by the exit code ("安装包安装失败，退出码：3", "…退出码：0xC0000005").
 inline constexpr const wchar_t* kPackageExitCode = L"安装包安装失败，退出码：";
 inline constexpr const wchar_t* kUninstallerExitCode = L"安装包卸载失败，退出码：";

@@ -6,6 +6,12 @@
 
 #include <clocale>
 #include <cwchar>
+#include <utility>
+#include <vector>
+
+#include "base/confined_files.h"
+#include "base/debug_log.h"
+#include "base/ini_text.h"
 
 #include "install/install_codes.h"
 #include "settings/installer_config.h"
@@ -13,6 +19,7 @@
 #include "utils/guid_string.h"
 #include "utils/path_probes.h"
 #include "utils/registry_access.h"
+#include "utils/user_folders.h"
 
 namespace {
 
@@ -50,29 +57,78 @@ bool SkipsRemoval(const std::wstring& chosenFolder, const std::wstring& installP
 }
 
 std::wstring AnalyticsSettingsFolder() {
-  wchar_t appData[MAX_PATH] = {};
-  const DWORD length = ::GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) {
-    appData[0] = L'\0';
-    if (!::SHGetSpecialFolderPathW(nullptr, appData, CSIDL_COMMON_DOCUMENTS, FALSE)) return std::wstring();
+  // The roaming application data as the shell knows it (the environment is
+  // the user's to set), inside the user's profile.
+  std::wstring why;
+  std::wstring appData = Utils::UserShellFolder(CSIDL_APPDATA, why);
+  if (appData.empty()) {
+    LOG_LINE(L"AnalyticsSettingsFolder", L"no roaming application data: %s\r\n", why.c_str());
+    wchar_t documents[MAX_PATH] = {};
+    if (!::SHGetSpecialFolderPathW(nullptr, documents, CSIDL_COMMON_DOCUMENTS, FALSE)) return std::wstring();
+    appData = documents;
   }
-  return std::wstring(appData) + InstallNames::kAnalyticsFolder;
+  return appData + InstallNames::kAnalyticsFolder;
 }
 
-void WriteSetIni(const std::wstring& folder) {
+namespace {
+
+void LogRefused(const std::wstring& path, const std::wstring& why) {
+  LOG_LINE(L"WriteSetIni", L"not written (%s): %s\r\n", why.c_str(), path.c_str());
+}
+
+// Sets `values` in the initialisation file `name` of `folder`, keeping its
+// other lines, encoded as the profile functions would (UTF-16 when the file
+// is, the ANSI code page otherwise), the whole file replaced at once.
+bool UpdateIniFile(const Utils::ConfinedFolder& folder, const std::wstring& name, const wchar_t* section,
+                   const std::vector<std::pair<const wchar_t*, std::wstring>>& values) {
+  std::string bytes;
+  std::wstring why;
+  if (!folder.ReadAll(name, bytes, why)) {
+    LogRefused(folder.ResolvedPath() + L"\\" + name, why);
+    return false;
+  }
+  bool utf16 = false;
+  Utils::IniText text(Utils::DecodeIniBytes(bytes, utf16));
+  for (const auto& value : values) text.Set(section, value.first, value.second);
+  if (!folder.ReplaceWhole(name, Utils::EncodeIniText(text.Text(), utf16), why)) {
+    LogRefused(folder.ResolvedPath() + L"\\" + name, why);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void WriteSetIni(const std::wstring& folder, const std::wstring& analyticsFolder) {
   std::setlocale(LC_ALL, InstallNames::kRecordLocale);
 
-  const std::wstring setIni = folder + InstallNames::kSetIniName;
+  // Both files lie where programs of the user may write (an installation
+  // folder of the user's choice, the user's profile): they are reached
+  // through the checked walk of base/confined_files.h, never through a link.
   using namespace InstallNames;
-  ::WritePrivateProfileStringW(kInstallSection, kAppStoreKey, InstallerConfig.ExeName.c_str(), setIni.c_str());
-  ::WritePrivateProfileStringW(kInstallSection, kAppNameKey, kAppName, setIni.c_str());
-  ::WritePrivateProfileStringW(kInstallSection, kDeviceIdKey, Utils::CreateGuidString().c_str(), setIni.c_str());
+  std::wstring why;
+  const Utils::ConfinedFolder installation = Utils::ConfinedFolder::Open(folder, false, why);
+  if (!installation.IsOpen()) {
+    LogRefused(folder + kSetIniName, why);
+    return;
+  }
+  const std::wstring setIniName = std::wstring(kSetIniName).substr(1);  // without its "\"
+  std::vector<std::pair<const wchar_t*, std::wstring>> install = {
+      {kAppStoreKey, InstallerConfig.ExeName}, {kAppNameKey, kAppName}, {kDeviceIdKey, Utils::CreateGuidString()}};
 
-  const std::wstring analyticsFolder = AnalyticsSettingsFolder();
-  if (analyticsFolder.empty() || !Utils::CreateDirectories(analyticsFolder)) return;
+  Utils::ConfinedFolder analytics;
+  if (!analyticsFolder.empty()) {
+    analytics = Utils::ConfinedFolder::Open(analyticsFolder, true, why);
+    if (!analytics.IsOpen()) LogRefused(analyticsFolder + kAnalyticsIniName, why);
+  }
+  if (!analytics.IsOpen()) {
+    UpdateIniFile(installation, setIniName, kInstallSection, install);
+    return;
+  }
   const std::wstring analyticsIni = analyticsFolder + kAnalyticsIniName;
-  ::WritePrivateProfileStringW(kInstallSection, kAnalyticsIniKey, analyticsIni.c_str(), setIni.c_str());
-  ::WritePrivateProfileStringW(kInitSection, kUpdateTimeKey, LocalTimeText().c_str(), analyticsIni.c_str());
+  install.emplace_back(kAnalyticsIniKey, analyticsIni);
+  UpdateIniFile(installation, setIniName, kInstallSection, install);
+  UpdateIniFile(analytics, std::wstring(kAnalyticsIniName).substr(1), kInitSection, {{kUpdateTimeKey, LocalTimeText()}});
 }
 
 void WriteInstallationRecord(const std::wstring& folder, const std::wstring& reportedEntry,

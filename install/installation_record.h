@@ -21,11 +21,19 @@ void ReadInstallationRecord(std::wstring& installPath, std::wstring& uninstallEn
 // version is installed over, without running its uninstaller first.
 bool SkipsRemoval(const std::wstring& chosenFolder, const std::wstring& installPath);
 
+// The tracking layer's settings folder: the user's roaming application data
+// as the shell knows it (only inside the user's profile; the common
+// documents folder when there is none) + "\VolenData\TovrelRezuvOvozuzave".
+std::wstring AnalyticsSettingsFolder();
+
 // Writes section "Install" of "set.ini" in `folder` (this installer's file
 // name, the product name, a new device identifier, the tracking settings
-// file) and that file's "UpdateTime". Switches the run-time library's locale
-// for the whole process first.
-void WriteSetIni(const std::wstring& folder);
+// file) and that file's "UpdateTime" in `analyticsFolder` (created when
+// missing). Switches the run-time library's locale for the whole process
+// first. Both files are written through base/confined_files.h (no link
+// followed, each replaced whole, other lines kept); a refused one is logged
+// and left alone.
+void WriteSetIni(const std::wstring& folder, const std::wstring& analyticsFolder = AnalyticsSettingsFolder());
 
 // Stores `folder` as "InstallPath", and the uninstall entry (`reportedEntry`,
 // or folder + "\uninst.ep" when that is empty) as "UnInstallEp" only when
@@ -33,7 +41,3 @@ void WriteSetIni(const std::wstring& folder);
 void WriteInstallationRecord(const std::wstring& folder, const std::wstring& reportedEntry,
                              const std::wstring& productKey = Product::kRegistryKey);
 
-// The tracking layer's settings file beside which the record notes its
-// path: %APPDATA% (or the common documents folder when APPDATA is unset) +
-// "\VolenData\TovrelRezuvOvozuzave\VLBeaconAnalytics.ini".
-std::wstring AnalyticsSettingsFolder();

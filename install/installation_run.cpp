@@ -43,9 +43,11 @@ StartupStyle ToStartupStyle(double value) {
   }
 }
 
+// A package refused before it ran: its signature, or its version.
 bool IsSignatureRefusal(double value) {
   return value == InstallValue::kUnsigned || value == InstallValue::kAlteredAfterSigning ||
-         value == InstallValue::kUntrustedChain || value == InstallValue::kPublisherNotPinned;
+         value == InstallValue::kUntrustedChain || value == InstallValue::kPublisherNotPinned ||
+         value == InstallValue::kOlderPackage;
 }
 
 bool IsDigestMismatch(const std::wstring& text) {
@@ -79,7 +81,7 @@ RunServices RunServices::System() {
   services.WriteRecord = [](const std::wstring& folder, const std::wstring& reportedEntry) {
     WriteInstallationRecord(folder, reportedEntry);
   };
-  services.WriteSetIni = &::WriteSetIni;
+  services.WriteSetIni = [](const std::wstring& folder) { ::WriteSetIni(folder); };
   // The product and the web pages open as the logged-on user, never with
   // the installer's administrator rights (utils/user_launch.h).
   services.Open = [](const std::wstring& file, const std::wstring& workingFolder, int showCommand) {

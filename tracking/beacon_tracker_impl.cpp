@@ -72,19 +72,25 @@ void BeaconTrackerImpl::init() {
       sharedPointer.clear();
     }
   }
-  ResolveStatePaths(state, m_AppName, sharedPointer, environment.baseFolder ? environment.baseFolder() : "");
+  if (!ResolveStatePaths(state, m_AppName, sharedPointer, environment.baseFolder ? environment.baseFolder() : "")) {
+    LOG_LINE(L"volen::beacon::BeaconTrackerImpl::init", L"Set.ini pointer not followed (a link on its way): %S\r\n",
+             sharedPointer.c_str());
+  }
   if (m_ServerUrl.empty()) m_ServerUrl = environment.defaultServerUrl;
   LoadState(state);
   ReconcileState(state, m_ServerUrl);
   if (state.loginId.empty()) state.loggedIn = false;
-  if (state.logPath.empty()) state.logPath = state.dataFolder + m_AppName + "_" + texts::kLogFileSuffix;
+  if (state.logPath.empty() && !state.dataFolder.empty()) {
+    state.logPath = state.dataFolder + m_AppName + "_" + texts::kLogFileSuffix;
+  }
 
   m_Logger = std::make_unique<NativeTrackLogger>();
   m_Logger->open(state.logPath);
 
   // Unsent records wait in the data folder, so a run whose uploads failed
   // hands them to the next run.
-  const std::string stagingPath = state.dataFolder + m_AppName + "_" + texts::kStagingFileSuffix;
+  const std::string stagingPath =
+      state.dataFolder.empty() ? std::string() : state.dataFolder + m_AppName + "_" + texts::kStagingFileSuffix;
   if (state.loggedIn) {
     if (!Sdk::Init(stagingPath, m_ServerUrl, state.loginId, true, environment.sdkOptions))
       throw VlException(texts::kSourceImpl, "init", 407, "beacon_analytics::Sdk::Init is failed");

@@ -2,12 +2,24 @@
 
 #include <windows.h>
 
-#include <cstdio>
-
-#include "base/scoped_file.h"
+#include "base/confined_files.h"
+#include "base/debug_log.h"
+#include "base/text_convert.h"
 
 namespace volen {
 namespace beacon {
+
+namespace {
+
+// The log lives in the user's data folder, where the elevated installer
+// must not follow a link: every access goes through the checked walk.
+std::wstring Wide(const std::string& path) { return Utils::MultiByteToWide(path, CP_ACP); }
+
+void LogRefused(const std::string& path, const std::wstring& why) {
+  LOG_LINE(L"volen::beacon::NativeTrackLogger", L"log file refused (%s): %S\r\n", why.c_str(), path.c_str());
+}
+
+}  // namespace
 
 NativeTrackLogger::~NativeTrackLogger() { close(); }
 
@@ -15,9 +27,16 @@ void NativeTrackLogger::open(const std::string& path) {
   if (path == m_Path) return;
   std::unique_lock<std::mutex> hold(m_Lock, std::try_to_lock);
   if (!hold.owns_lock()) return;
-  if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    Utils::ScopedFile created(fopen(path.c_str(), "w"));
+  std::wstring folder;
+  std::wstring name;
+  std::wstring why;
+  if (!Utils::SplitFilePath(Wide(path), folder, name)) {
+    why = L"no file name";
+  } else {
+    const Utils::ConfinedFolder confined = Utils::ConfinedFolder::Open(folder, false, why);
+    if (confined.IsOpen()) confined.CreateIfMissing(name, why);
   }
+  if (!why.empty()) LogRefused(path, why);
   m_Path = path;
 }
 
@@ -27,15 +46,19 @@ void NativeTrackLogger::close() {}
 std::vector<std::string> NativeTrackLogger::readEntries() {
   std::lock_guard<std::mutex> hold(m_Lock);
   std::vector<std::string> entries;
-  // Text mode, lines split at "\n"; a last line without one counts too.
-  Utils::ScopedFile in(fopen(m_Path.c_str(), "r"));
+  std::string bytes;
+  std::wstring why;
+  if (!m_Path.empty() && !Utils::ReadConfinedFile(Wide(m_Path), bytes, why)) LogRefused(m_Path, why);
+  // Lines split at "\n" (a "\r" before it dropped, as text mode reads); a
+  // last line without one counts too.
   std::string line;
-  for (int c = in ? fgetc(in.Get()) : EOF; c != EOF; c = fgetc(in.Get())) {
+  for (const char c : bytes) {
     if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
       entries.push_back(line);
       line.clear();
     } else {
-      line += static_cast<char>(c);
+      line += c;
     }
   }
   if (!line.empty()) entries.push_back(line);
@@ -45,7 +68,8 @@ std::vector<std::string> NativeTrackLogger::readEntries() {
 
 void NativeTrackLogger::clear() {
   std::lock_guard<std::mutex> hold(m_Lock);
-  if (!m_Path.empty()) Utils::ScopedFile emptied(fopen(m_Path.c_str(), "w"));
+  std::wstring why;
+  if (!m_Path.empty() && !Utils::ReplaceConfinedFile(Wide(m_Path), std::string(), false, why)) LogRefused(m_Path, why);
   m_ReadPosition = -1;
 }
 

@@ -9,6 +9,7 @@
 #include "tracking/system_facts.h"
 #include "tracking/tracking_constants.h"
 #include "utils/system_proxy.h"
+#include "utils/user_folders.h"
 
 namespace volen {
 namespace beacon {
@@ -24,10 +25,19 @@ struct ScopedIdList {
 };
 
 // Local application data from Windows 7 on, the common documents before;
-// shortened to its 8.3 form. Empty on any failure.
+// shortened to its 8.3 form. Empty on any failure, and when the user's
+// shell folders put local application data outside the profile folder
+// (the tracker then keeps no files).
 std::string SystemBaseFolder() {
   const KernelVersion version = ReadKernelVersion();
   const bool sevenOrLater = version.major > 6 || (version.major == 6 && version.minor >= 1);
+  if (sevenOrLater) {
+    std::wstring why;
+    if (Utils::UserShellFolder(CSIDL_LOCAL_APPDATA, why).empty()) {
+      LOG_LINE(L"volen::beacon::SystemBaseFolder", L"no tracker files: %s\r\n", why.c_str());
+      return std::string();
+    }
+  }
   ScopedIdList ids;
   if (FAILED(::SHGetSpecialFolderLocation(nullptr, sevenOrLater ? CSIDL_LOCAL_APPDATA : CSIDL_COMMON_DOCUMENTS,
                                           &ids.list)) ||
@@ -76,12 +86,11 @@ std::optional<beacon_analytics::UploadProxy> UploadProxy(const std::string& url)
 std::vector<std::string> SystemUserDataFolders() {
   std::vector<std::string> folders;
   for (const int folder : {CSIDL_APPDATA, CSIDL_LOCAL_APPDATA}) {
-    char path[MAX_PATH] = {};
-    // The folders as the shell knows them, not as the environment says.
-    if (SUCCEEDED(::SHGetFolderPathA(nullptr, folder | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT, path)) &&
-        path[0] != '\0') {
-      folders.emplace_back(path);
-    }
+    // The folders as the shell knows them, not as the environment says, and
+    // only inside the user's profile.
+    std::wstring why;
+    const std::wstring path = Utils::UserShellFolder(folder, why);
+    if (!path.empty()) folders.push_back(Utils::WideToMultiByte(path, CP_ACP));
   }
   return folders;
 }

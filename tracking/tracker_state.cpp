@@ -4,7 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "base/confined_files.h"
+#include "base/debug_log.h"
+#include "base/ini_text.h"
+#include "base/text_convert.h"
 
 #include "tracking/distinct_id.h"
 #include "tracking/tracker_environment.h"
@@ -22,21 +29,52 @@ std::string Slashes(std::string path) {
   return path;
 }
 
+std::wstring Wide(const std::string& ansi) { return Utils::MultiByteToWide(ansi, CP_ACP); }
+
+void LogRefused(const char* what, const std::string& path, const std::wstring& why) {
+  LOG_LINE(L"volen::beacon::TrackerFiles", L"%S refused (%s), kept in memory only: %S\r\n", what, why.c_str(),
+           path.c_str());
+}
+
+// The state file as initialisation text, read through the checked folder
+// walk like every write; a file that cannot be read counts as missing.
+bool ReadStateText(const std::string& file, Utils::IniText& text, bool& utf16) {
+  utf16 = false;
+  if (file.empty()) return false;
+  std::string bytes;
+  std::wstring why;
+  bool found = false;
+  if (!Utils::ReadConfinedFile(Wide(file), bytes, why, &found)) {
+    LogRefused("reading", file, why);
+    return false;
+  }
+  text = Utils::IniText(Utils::DecodeIniBytes(bytes, utf16));
+  return found;
+}
+
 // Values are read into 128 bytes, as the files of other tools of the product
 // expect.
-std::string ReadValue(const std::string& file, const char* section, const char* key) {
-  char value[128] = {};
-  ::GetPrivateProfileStringA(section, key, "", value, sizeof(value), file.c_str());
+std::string ReadValue(const Utils::IniText& text, const char* section, const char* key) {
+  std::string value = Utils::WideToMultiByte(text.Get(Wide(section), Wide(key)), CP_ACP);
+  if (value.size() > 127) value.resize(127);
   return value;
 }
 
-void WriteValue(const std::string& file, const char* section, const char* key, const std::string& value) {
-  ::WritePrivateProfileStringA(section, key, value.c_str(), file.c_str());
-}
+using Values = std::vector<std::pair<const char*, std::string>>;
 
-bool IsLink(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+// Rewrites the file with `values` set in `section`, its other lines kept:
+// the whole file is replaced at once, so a kill leaves the old or the new
+// one.
+void WriteValues(const std::string& file, const char* section, const Values& values) {
+  if (file.empty()) return;
+  Utils::IniText text;
+  bool utf16 = false;
+  ReadStateText(file, text, utf16);
+  for (const auto& value : values) text.Set(Wide(section), Wide(value.first), Wide(value.second));
+  std::wstring why;
+  if (!Utils::ReplaceConfinedFile(Wide(file), Utils::EncodeIniText(text.Text(), utf16), false, why)) {
+    LogRefused("writing", file, why);
+  }
 }
 
 }  // namespace
@@ -66,27 +104,16 @@ std::string RefuseSharedStatePointer(const std::string& pointer, const std::vect
         ::_strnicmp(path.c_str(), folder.c_str(), folder.size()) != 0) {
       continue;
     }
-    if (IsLink(folder)) return "a link on its way";
-    for (size_t slash = path.find('\\', folder.size() + 1); slash != std::string::npos;
-         slash = path.find('\\', slash + 1)) {
-      if (IsLink(path.substr(0, slash))) return "a link on its way";
-    }
-    if (IsLink(path)) return "a link on its way";
     return std::string();
   }
   return "outside the user's application data";
 }
 
-bool EnsureFolders(std::string path) {
-  if (PathExists(path)) return true;
-  path = Slashes(path);
-  if (path.empty() || path.back() != '\\') path += '\\';
-  for (size_t end = path.find('\\'); end != std::string::npos; end = path.find('\\', end + 1)) {
-    const std::string prefix = path.substr(0, end);
-    if (prefix.empty() || prefix.back() == ':' || PathExists(prefix)) continue;
-    if (!::CreateDirectoryA(prefix.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
-  }
-  return true;
+bool EnsureFolders(const std::string& path) {
+  std::wstring why;
+  if (Utils::ConfinedFolder::Open(Wide(Slashes(path)), true, why).IsOpen()) return true;
+  LogRefused("folder", path, why);
+  return false;
 }
 
 std::string ReadSharedStatePointer(const std::string& exeFolder) {
@@ -95,26 +122,37 @@ std::string ReadSharedStatePointer(const std::string& exeFolder) {
   if (exeFolder.empty()) return std::string();
   const std::string file = exeFolder + "\\" + texts::kSharedPointerFile;
   if (!PathExists(file)) return std::string();
-  return Slashes(ReadValue(file, texts::kSharedPointerSection, texts::kSharedPointerKey));
+  // Only read: what it names is judged before anything is written there.
+  char value[128] = {};
+  ::GetPrivateProfileStringA(texts::kSharedPointerSection, texts::kSharedPointerKey, "", value, sizeof(value),
+                             file.c_str());
+  return Slashes(value);
 }
 
-void ResolveStatePaths(TrackerState& state, const std::string& appName, const std::string& sharedPointer,
+bool ResolveStatePaths(TrackerState& state, const std::string& appName, const std::string& sharedPointer,
                        const std::string& baseFolder) {
   const size_t lastSlash = sharedPointer.find_last_of('\\');
   if (!sharedPointer.empty() && lastSlash != std::string::npos) {
-    state.statePath = sharedPointer;
-    state.dataFolder = sharedPointer.substr(0, lastSlash) + "\\";
-    if (!PathExists(state.dataFolder)) {
-      ::CreateDirectoryA(state.dataFolder.c_str(), nullptr);
-      EnsureFolders(state.dataFolder);
+    const std::string folder = sharedPointer.substr(0, lastSlash) + "\\";
+    if (EnsureFolders(folder)) {
+      state.statePath = sharedPointer;
+      state.dataFolder = folder;
+      return true;
     }
-    return;
   }
-  state.dataFolder = baseFolder + texts::kLocalFolder;
-  if (!PathExists(state.dataFolder)) EnsureFolders(state.dataFolder);
-  state.dataFolder += appName + "\\";
-  if (!PathExists(state.dataFolder)) EnsureFolders(state.dataFolder);
-  state.statePath = state.dataFolder + appName + "_" + texts::kStateFileSuffix;
+  if (baseFolder.empty()) {
+    // No folder of the user's to keep files in: a path from the drive's
+    // root (or the current folder, System32 for an elevated process) would
+    // be an elevated write where the user has no business; the state lives
+    // in memory only.
+    state.dataFolder.clear();
+    state.statePath.clear();
+  } else {
+    state.dataFolder = baseFolder + texts::kLocalFolder + appName + "\\";
+    EnsureFolders(state.dataFolder);
+    state.statePath = state.dataFolder + appName + "_" + texts::kStateFileSuffix;
+  }
+  return sharedPointer.empty() || lastSlash == std::string::npos;
 }
 
 void LoadState(TrackerState& state) {
@@ -123,16 +161,16 @@ void LoadState(TrackerState& state) {
   state.primaryDistinctId.clear();
   state.url.clear();
   state.loggedIn = false;
-  const std::string& file = state.statePath;
-  if (PathExists(file)) {
-    state.distinctId = ReadValue(file, texts::kSectionBase, texts::kKeyDistinctId);
-    state.primaryDistinctId = ReadValue(file, texts::kSectionBase, texts::kKeyPrimaryDistinctId);
+  Utils::IniText text;
+  bool utf16 = false;
+  if (ReadStateText(state.statePath, text, utf16)) {
+    state.distinctId = ReadValue(text, texts::kSectionBase, texts::kKeyDistinctId);
+    state.primaryDistinctId = ReadValue(text, texts::kSectionBase, texts::kKeyPrimaryDistinctId);
     if (state.primaryDistinctId.empty()) state.primaryDistinctId = state.distinctId;
-    state.loginId = ReadValue(file, texts::kSectionBase, texts::kKeyUserId);
-    state.vipLevel =
-        static_cast<int>(::GetPrivateProfileIntA(texts::kSectionBase, texts::kKeyUserVipLevel, 0, file.c_str()));
-    state.loggedIn = ReadValue(file, texts::kSectionBase, texts::kKeyLoggedIn) == texts::kLoggedIn;
-    state.url = ReadValue(file, texts::kSectionBase, texts::kKeyUrl);
+    state.loginId = ReadValue(text, texts::kSectionBase, texts::kKeyUserId);
+    state.vipLevel = std::atoi(ReadValue(text, texts::kSectionBase, texts::kKeyUserVipLevel).c_str());
+    state.loggedIn = ReadValue(text, texts::kSectionBase, texts::kKeyLoggedIn) == texts::kLoggedIn;
+    state.url = ReadValue(text, texts::kSectionBase, texts::kKeyUrl);
   }
   if (state.distinctId.empty()) {
     state.distinctId = NewDistinctId(CurrentTrackerEnvironment().createGuid);
@@ -155,21 +193,19 @@ void ReconcileState(TrackerState& state, const std::string& endpoint) {
 }
 
 void SaveState(const TrackerState& state) {
-  const std::string& file = state.statePath;
-  WriteValue(file, texts::kSectionBase, texts::kKeyDistinctId, state.distinctId);
-  WriteValue(file, texts::kSectionBase, texts::kKeyPrimaryDistinctId, state.primaryDistinctId);
-  WriteValue(file, texts::kSectionBase, texts::kKeyUserId, state.loginId);
-  WriteValue(file, texts::kSectionBase, texts::kKeyUserVipLevel, std::to_string(state.vipLevel));
-  WriteValue(file, texts::kSectionBase, texts::kKeyUrl, state.url);
-  WriteValue(file, texts::kSectionBase, texts::kKeyLoggedIn,
-             state.loggedIn ? texts::kLoggedIn : texts::kLoggedOut);
+  WriteValues(state.statePath, texts::kSectionBase,
+              {{texts::kKeyDistinctId, state.distinctId},
+               {texts::kKeyPrimaryDistinctId, state.primaryDistinctId},
+               {texts::kKeyUserId, state.loginId},
+               {texts::kKeyUserVipLevel, std::to_string(state.vipLevel)},
+               {texts::kKeyUrl, state.url},
+               {texts::kKeyLoggedIn, state.loggedIn ? texts::kLoggedIn : texts::kLoggedOut}});
 }
 
 void SaveAppFacts(const TrackerState& state, const std::string& appStore, const std::string& appName,
                   const std::string& appVersion) {
-  WriteValue(state.statePath, texts::kSectionUninstall, texts::kKeyAppStore, appStore);
-  WriteValue(state.statePath, texts::kSectionUninstall, texts::kKeyAppName, appName);
-  WriteValue(state.statePath, texts::kSectionUninstall, texts::kKeyAppVersion, appVersion);
+  WriteValues(state.statePath, texts::kSectionUninstall,
+              {{texts::kKeyAppStore, appStore}, {texts::kKeyAppName, appName}, {texts::kKeyAppVersion, appVersion}});
 }
 
 }  // namespace beacon

@@ -11,6 +11,7 @@
 
 #include "base/log_masking.h"
 #include "log_capture.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -144,31 +145,24 @@ TEST_F(DebugLogTest, LogFile_UnwritablePathIsReportedOnceAndLoggingGoesOn) {
 }
 
 // A log path where someone planted a second name for another file (a hard
-// link) or a link is refused once; the run logs on without the file, and the
-// linked file gets nothing.
+// link), a link to a file, or a link for a folder on the way is refused
+// once; the run logs on without the file, and the linked file gets nothing.
 TEST_F(DebugLogTest, LogFile_LinkedPathsAreRefusedAndLoggingGoesOn) {
-  wchar_t folder[MAX_PATH] = {};
-  ::GetTempPathW(MAX_PATH, folder);
-  const std::wstring base = std::wstring(folder) + L"debug_log_link_" + std::to_wstring(::GetCurrentProcessId());
-  const std::wstring target = base + L".target";
-  const std::wstring hardLink = base + L".hard.log";
-  const std::wstring symbolicLink = base + L".symbolic.log";
-  for (const std::wstring& left : {symbolicLink, hardLink, target}) ::DeleteFileW(left.c_str());
+  testing_support::ScratchDir scratch;
+  const std::string root = scratch.UnixPath();
+  ::CreateDirectoryW(scratch.File("protected").c_str(), nullptr);
+  ::CreateDirectoryW(scratch.File("user").c_str(), nullptr);
+  const std::wstring target = scratch.File("protected/system.log");
   HANDLE file = ::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   ::CloseHandle(file);
-  ASSERT_TRUE(::CreateHardLinkW(hardLink.c_str(), target.c_str(), nullptr));
+  ASSERT_TRUE(testing_support::MakeUnixHardLink(root + "/protected/system.log", root + "/user/hard.log"));
+  ASSERT_TRUE(testing_support::MakeUnixLink(root + "/protected/system.log", root + "/user/symbolic.log"));
+  ASSERT_TRUE(testing_support::MakeUnixLink(root + "/protected", root + "/user/linked"));
 
-  std::vector<std::wstring> refused = {hardLink};
-  // Where the system makes real links (Wine 8 answers success and makes none).
-  if (::CreateSymbolicLinkW(symbolicLink.c_str(), target.c_str(), 0)) {
-    const DWORD attributes = ::GetFileAttributesW(symbolicLink.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      refused.push_back(symbolicLink);
-    } else {
-      ::DeleteFileW(symbolicLink.c_str());
-    }
-  }
+  const std::vector<std::wstring> refused = {scratch.File("user/hard.log"), scratch.File("user/symbolic.log"),
+                                             scratch.File("user/linked/system.log"),
+                                             scratch.File("user/linked/new.log")};
   for (const std::wstring& path : refused) {
     EXPECT_FALSE(SetDebugLogFile(path)) << std::string(path.begin(), path.end());
     LOG_LINE(L"T::F", L"goes on\r\n");
@@ -179,11 +173,11 @@ TEST_F(DebugLogTest, LogFile_LinkedPathsAreRefusedAndLoggingGoesOn) {
     EXPECT_NE(lines[2 * i].find(L"cannot open the log file"), std::wstring::npos);
     EXPECT_NE(lines[2 * i + 1].find(L"goes on"), std::wstring::npos);
   }
+  EXPECT_NE(lines[0].find(L"another name"), std::wstring::npos);
+  EXPECT_NE(lines[4].find(L"linked\" resolves to"), std::wstring::npos);
   EXPECT_EQ(ReadBytes(target), "");
+  EXPECT_EQ(::GetFileAttributesW(scratch.File("protected/new.log").c_str()), INVALID_FILE_ATTRIBUTES);
   SetDebugLogFile(std::wstring());
-  ::DeleteFileW(symbolicLink.c_str());
-  ::DeleteFileW(hardLink.c_str());
-  ::DeleteFileW(target.c_str());
 }
 
 TEST(DebugLogMasking, UrlCredentialsNeverReachTheLog) {
@@ -193,7 +187,9 @@ TEST(DebugLogMasking, UrlCredentialsNeverReachTheLog) {
   };
   const Case cases[] = {
       {L"proxy http://me:secret@proxy:8080 (override)", L"proxy http://***@proxy:8080 (override)"},
-      {L"get https://u@host/a@b and ftp://x:y@z", L"get https://***@host/a@b and ftp://***@z"},
+      {L"get https://u@host/a@b and ftp://x:y@z", L"get https://***@b and ftp://***@z"},
+      {L"proxy http://me:pa/ss@proxy:8080 used", L"proxy http://***@proxy:8080 used"},
+      {L"\"http://u:p?w#d@h/\"", L"\"http://***@h/\""},
       {L"mail me@example.com, see http://host/path", L"mail me@example.com, see http://host/path"},
       {L"http://a:b@c http://d@e/", L"http://***@c http://***@e/"},
       {L"no url at all", L"no url at all"},

@@ -10,7 +10,11 @@
 #include <regex>
 #include <string>
 
+#include <shlobj.h>
+
 #include "install/install_codes.h"
+#include "log_capture.h"
+#include "stream_capture.h"
 #include "test_paths.h"
 #include "utils/registry_access.h"
 
@@ -99,15 +103,13 @@ TEST_F(InstallationRecordTest, InstallationRecord_RemovalIsSkippedOnlyForTheSame
 
 TEST_F(InstallationRecordTest, InstallationRecord_SetIniNamesTheInstallerAndTheTrackingFile) {
   ScratchDir appData;
-  wchar_t saved[1024] = {};
-  const bool hadAppData = GetEnvironmentVariableW(L"APPDATA", saved, 1024) > 0;
-  SetEnvironmentVariableW(L"APPDATA", appData.WindowsPath().c_str());
-
+  const std::wstring analyticsFolder = appData.WindowsPath() + L"\\VolenData\\TovrelRezuvOvozuzave";
   const std::wstring setIni = m_Folder.File("set.ini");
-  WriteSetIni(m_Folder.WindowsPath());
+  // The package's own lines stay as they are.
+  WritePrivateProfileStringW(L"Uninstall", L"IsOverride", L"false", setIni.c_str());
+  WriteSetIni(m_Folder.WindowsPath(), analyticsFolder);
   const std::wstring firstDevice = IniValue(setIni, L"Install", L"DeviceID");
-  WriteSetIni(m_Folder.WindowsPath());
-  SetEnvironmentVariableW(L"APPDATA", hadAppData ? saved : nullptr);
+  WriteSetIni(m_Folder.WindowsPath(), analyticsFolder);
 
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -117,10 +119,50 @@ TEST_F(InstallationRecordTest, InstallationRecord_SetIniNamesTheInstallerAndTheT
   const std::wstring device = IniValue(setIni, L"Install", L"DeviceID");
   EXPECT_EQ(device.size(), 32u);
   EXPECT_NE(device, firstDevice) << "a new identifier at every write";
-  const std::wstring analyticsIni = appData.WindowsPath() + L"\\VolenData\\TovrelRezuvOvozuzave\\VLBeaconAnalytics.ini";
+  EXPECT_EQ(IniValue(setIni, L"Uninstall", L"IsOverride"), L"false");
+  const std::wstring analyticsIni = analyticsFolder + L"\\VLBeaconAnalytics.ini";
   EXPECT_EQ(IniValue(setIni, L"Install", L"VLBeaconAnalyticsIni"), analyticsIni);
   EXPECT_TRUE(std::regex_match(Ascii(IniValue(analyticsIni, L"Init", L"UpdateTime")),
                                std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+}
+
+// The tracking file's folder is the roaming application data as the shell
+// knows it, inside the user's profile: the environment, which any program
+// of the user may set for the elevated installer, does not move it.
+TEST_F(InstallationRecordTest, InstallationRecord_TrackingFolderIsTheShellsNotTheEnvironments) {
+  wchar_t saved[1024] = {};
+  const bool hadAppData = GetEnvironmentVariableW(L"APPDATA", saved, 1024) > 0;
+  const std::wstring before = AnalyticsSettingsFolder();
+  SetEnvironmentVariableW(L"APPDATA", m_Folder.WindowsPath().c_str());
+  const std::wstring after = AnalyticsSettingsFolder();
+  SetEnvironmentVariableW(L"APPDATA", hadAppData ? saved : nullptr);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(after.find(m_Folder.WindowsPath()), std::wstring::npos) << Ascii(after);
+  wchar_t profile[MAX_PATH] = {};
+  ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, profile, CSIDL_PROFILE, FALSE));
+  EXPECT_EQ(_wcsnicmp(after.c_str(), profile, wcslen(profile)), 0) << Ascii(after);
+}
+
+// A user-level program links the installation folder's "set.ini" or the
+// tracking folder somewhere the user may not write: nothing is written
+// through the link, the link itself is left as it was, and the log says why.
+TEST_F(InstallationRecordTest, InstallationRecord_NothingIsWrittenThroughALink) {
+  ScratchDir protectedFolder;
+  const std::wstring victim = protectedFolder.File("system.ini");
+  std::ofstream(victim.c_str(), std::ios::binary) << "[Boot]\r\nshell=explorer.exe\r\n";
+  ScratchDir appData;
+  // The tracking folder is a link to the protected folder.
+  ASSERT_TRUE(CreateDirectoryW(appData.File("VolenData").c_str(), nullptr));
+  ASSERT_TRUE(testing_support::MakeUnixLink(protectedFolder.UnixPath(), appData.UnixPath() + "/VolenData/TovrelRezuvOvozuzave"));
+  // The installation folder's "set.ini" is a second name of the protected file.
+  ASSERT_TRUE(testing_support::MakeUnixHardLink(protectedFolder.UnixPath() + "/system.ini", m_Folder.UnixPath() + "/set.ini"));
+
+  LogCapture log;
+  WriteSetIni(m_Folder.WindowsPath(), appData.WindowsPath() + L"\\VolenData\\TovrelRezuvOvozuzave");
+  EXPECT_EQ(testing_support::ReadAll(Ascii(victim)), "[Boot]\r\nshell=explorer.exe\r\n");
+  EXPECT_FALSE(std::ifstream(protectedFolder.File("VLBeaconAnalytics.ini").c_str()).good());
+  EXPECT_EQ(LogCapture::Count(L"resolves to"), 1u) << "the linked tracking folder";
+  EXPECT_EQ(LogCapture::Count(L"another name (a hard link)"), 1u) << "the linked set.ini";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tracking_test_support.h"
 
 using namespace volen::beacon;
+using tracking_testing::Ansi;
 using tracking_testing::FileExists;
 using tracking_testing::ReadAll;
 using tracking_testing::ReadIni;
@@ -141,11 +142,7 @@ TEST_F(TrackerStateTest, SetIniPointerOutsideTheUsersDataIsNotFollowed) {
   for (char& c : userData) c = c == '/' ? '\\' : c;
   ASSERT_TRUE(EnsureFolders(userData + "\\VolenData"));
   const std::string outside = "Z:" + scratch.UnixPath() + "/Startup";
-  const std::string linked = userData + "\\Linked";
-  // Where the system makes real links (Wine 8 answers success and makes none).
-  const bool haveLink = ::CreateSymbolicLinkA(linked.c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0 &&
-                        ::GetFileAttributesA(linked.c_str()) != INVALID_FILE_ATTRIBUTES &&
-                        (::GetFileAttributesA(linked.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  ASSERT_TRUE(EnsureFolders(outside));
   struct Row {
     std::string pointer;
     const char* why;  // empty: followed
@@ -162,25 +159,70 @@ TEST_F(TrackerStateTest, SetIniPointerOutsideTheUsersDataIsNotFollowed) {
       {"\\\\server\\share\\x.ini", "not a full local path"},
       {userData, "outside the user's application data"},
   };
-  if (haveLink) rows.push_back({linked + "\\run.bat", "a link on its way"});
   for (const Row& row : rows) {
     EXPECT_EQ(RefuseSharedStatePointer(row.pointer, {userData}), row.why) << row.pointer;
   }
   EXPECT_EQ(RefuseSharedStatePointer(userData + "\\x.ini", {}), "outside the user's application data");
 
   // Through the tracker: the default state file, nothing at the pointer.
-  const std::string planted = outside + "\\run.bat";
-  ::WritePrivateProfileStringA("Install", "VLBeaconAnalyticsIni", planted.c_str(), (ExeFolder() + "\\Set.ini").c_str());
   TrackerEnvironment environment = CurrentTrackerEnvironment();
   environment.userDataFolders = [userData] { return std::vector<std::string>{userData}; };
   ScopedTrackerEnvironment userFolders(environment);
+  const std::string planted = outside + "\\run.bat";
+  ::WritePrivateProfileStringA("Install", "VLBeaconAnalyticsIni", planted.c_str(), (ExeFolder() + "\\Set.ini").c_str());
+  {
+    LogCapture log;
+    auto impl = StartImpl();
+    ASSERT_EQ(m_InitError, "");
+    EXPECT_EQ(impl->state().statePath, StatePath());
+    EXPECT_FALSE(FileExists(planted));
+    EXPECT_EQ(LogCapture::Count(L"Set.ini pointer not followed (outside the user's application data)"), 1u);
+  }
+
+  // A pointer into the user's data through a folder that is a link (what a
+  // junction is on Windows): refused when the folder is made, the default
+  // files again, nothing where the link leads.
+  ASSERT_TRUE(testing_support::MakeUnixLink(scratch.UnixPath() + "/Startup", scratch.UnixPath() + "/AppData/Linked"));
+  const std::string throughLink = userData + "\\Linked\\VLBeaconAnalytics.ini";
+  EXPECT_EQ(RefuseSharedStatePointer(throughLink, {userData}), "") << "the text itself is fine";
+  ::WritePrivateProfileStringA("Install", "VLBeaconAnalyticsIni", throughLink.c_str(),
+                               (ExeFolder() + "\\Set.ini").c_str());
+  releaseTracker();
+  beacon_analytics::Sdk::Shutdown();
   LogCapture log;
   auto impl = StartImpl();
   ASSERT_EQ(m_InitError, "");
   EXPECT_EQ(impl->state().statePath, StatePath());
-  EXPECT_FALSE(FileExists(planted));
-  EXPECT_EQ(LogCapture::Count(L"Set.ini pointer not followed (outside the user's application data)"), 1u);
-  if (haveLink) ::RemoveDirectoryA(linked.c_str());
+  EXPECT_FALSE(FileExists(outside + "\\VLBeaconAnalytics.ini"));
+  EXPECT_EQ(LogCapture::Count(L"Set.ini pointer not followed (a link on its way)"), 1u);
+}
+
+// The user's "VLLocal" folder is a link to a folder the user may not write:
+// the elevated tracker writes nothing there (no state, no staging file, no
+// log), says why, and tracks on in memory.
+TEST_F(TrackerStateTest, LinkedDataFolderGetsNoWritesAndTrackingGoesOn) {
+  testing_support::ScratchDir protectedFolder;
+  const std::string protectedWindows = Ansi(protectedFolder.WindowsPath());
+  ASSERT_TRUE(testing_support::MakeUnixLink(protectedFolder.UnixPath(), m_Base.UnixPath() + "/VLLocal"));
+  LogCapture log;
+  {
+    auto impl = StartImpl();
+    ASSERT_EQ(m_InitError, "");
+    EXPECT_FALSE(impl->state().distinctId.empty()) << "an identity in memory";
+    impl->trackCrash("probe");
+    impl->shutdown();
+  }
+  WIN32_FIND_DATAA entry = {};
+  HANDLE search = ::FindFirstFileA((protectedWindows + "\\*").c_str(), &entry);
+  std::vector<std::string> written;
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (std::string(entry.cFileName) != "." && std::string(entry.cFileName) != "..") written.push_back(entry.cFileName);
+    } while (::FindNextFileA(search, &entry));
+    ::FindClose(search);
+  }
+  EXPECT_TRUE(written.empty()) << written.front();
+  EXPECT_GE(LogCapture::Count(L"VLLocal\" resolves to"), 1u);
 }
 
 TEST_F(TrackerStateTest, UnknownExecutableFolderLooksUpNoSetIni) {

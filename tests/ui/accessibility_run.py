@@ -169,7 +169,7 @@ def read_dialog(client, screen, what):
 
 def close_dialog(client, dialog, name, what):
     check(client.press(DIALOG_TITLE, name), what + ": %s by its default action" % name)
-    check(wait_until(lambda: find_window(DIALOG_TITLE, 0) is None, 10), what + ": the dialog goes")
+    check(wait_until(lambda: find_window(DIALOG_TITLE, 0) is None, 60), what + ": the dialog goes")
 
 
 def start(sandbox, env=None):

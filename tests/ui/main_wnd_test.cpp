@@ -128,7 +128,7 @@ class MainWndTest : public ::testing::Test {
     run.WriteRecord = [](const std::wstring& folder, const std::wstring& entry) {
       WriteInstallationRecord(folder, entry, kTestRecordKey);
     };
-    run.WriteSetIni = &WriteSetIni;
+    run.WriteSetIni = [](const std::wstring& folder) { WriteSetIni(folder); };
     run.TrackTask = [](const std::wstring& name, const std::wstring& reason, float elapsed, const std::wstring& ab) {
       g_Tracked.push_back({L"task", name, reason, elapsed, ab});
     };
