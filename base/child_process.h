@@ -8,11 +8,24 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/pipe.h"
 #include "base/scoped_handle.h"
 
 namespace Utils {
+
+// Where a child starts and what it inherits besides its standard streams.
+struct ChildStartOptions {
+  // Its current folder; empty: the parent's.
+  std::wstring CurrentFolder;
+  // Its environment as "NAME=value" entries; empty: the parent's.
+  std::vector<std::wstring> Environment;
+  // The primary token it runs with (kept open by the caller until Start
+  // has returned); null: the parent's.
+  HANDLE Token = nullptr;
+};
 
 class ChildProcess {
  public:
@@ -34,7 +47,9 @@ class ChildProcess {
   // (1024 characters or more) or the process cannot be created. Afterwards
   // only the parent's ends stay open here: a read on OutputReadEnd fails
   // once the child (and whatever inherited its handles) has ended. One child
-  // per object: a second Start after a successful one throws.
+  // per object: a second Start after a successful one throws. The child
+  // inherits its three pipe ends and no other handle of this process,
+  // whatever else is inheritable here.
   void Start(const std::wstring& commandLine);
 
   // The same, with the child's first thread suspended: nothing of the
@@ -44,6 +59,9 @@ class ChildProcess {
     m_CreationFlags = CREATE_SUSPENDED;
     Start(commandLine);
   }
+
+  // Set before Start.
+  void SetStartOptions(ChildStartOptions options) { m_Options = std::move(options); }
   // Lets a child started suspended run; false when it cannot.
   bool Resume() const { return m_Thread && ::ResumeThread(m_Thread.Get()) != static_cast<DWORD>(-1); }
 
@@ -58,6 +76,9 @@ class ChildProcess {
   HANDLE ErrorReadEnd() const { return m_ErrorPipe.ReadEnd(); }
   HANDLE InputWriteEnd() const { return m_InputPipe.WriteEnd(); }
   HANDLE ProcessHandle() const { return m_Process.Get(); }
+  // The system error of a Start that threw because the process could not
+  // be created (ERROR_ELEVATION_REQUIRED, ...); 0 otherwise.
+  DWORD StartError() const { return m_StartError; }
   DWORD ProcessId() const { return m_ProcessId; }
   const wchar_t* CommandLine() const { return m_CommandLine; }
 
@@ -74,6 +95,8 @@ class ChildProcess {
   ScopedHandle m_Thread;
   DWORD m_ProcessId = 0;
   DWORD m_CreationFlags = 0;
+  DWORD m_StartError = 0;
+  ChildStartOptions m_Options;
 };
 
 }  // namespace Utils

@@ -1,4 +1,5 @@
 #include "base/log_masking.h"
+
 #include <string>
 
 std::wstring MaskUrlCredentials(const std::wstring& line) {
@@ -7,7 +8,10 @@ std::wstring MaskUrlCredentials(const std::wstring& line) {
   for (size_t scheme = line.find(L"://"); scheme != std::wstring::npos; scheme = line.find(L"://", scheme + 3)) {
     const size_t start = scheme + 3;
     if (start < done) continue;
-    const size_t end = line.find_first_of(L"/?#\\ \t\r\n\"'<>", start);
+    // The URL as far as it can reach in a line. A password may hold "/",
+    // "?" or "#" where its writer did not encode them, so everything up to
+    // the token's last "@" is taken for user information.
+    const size_t end = line.find_first_of(L" \t\r\n\"'<>", start);
     const size_t at = line.rfind(L'@', end == std::wstring::npos ? std::wstring::npos : end - 1);
     if (at == std::wstring::npos || at < start || (end != std::wstring::npos && at >= end)) continue;
     masked.append(line, done, start - done);

@@ -100,5 +100,15 @@ function(tovrel_write_publisher_pins)
   endforeach()
   file(CONFIGURE OUTPUT ${TOVREL_GENERATED_INCLUDE_DIR}/settings/configured_publisher_pins.inc
     CONTENT "${lines}" @ONLY)
+  # The version resource marks a build without pins, so that it can be told
+  # from a release by anyone and refused by the release check.
+  if(entries)
+    set(unpinned 0)
+  else()
+    set(unpinned 1)
+  endif()
+  file(CONFIGURE OUTPUT ${TOVREL_GENERATED_INCLUDE_DIR}/app/build_kind.h
+    CONTENT "// Written by cmake/Signing.cmake: 1 when this build names no publisher pins.\n#define TOVREL_UNPINNED_BUILD @unpinned@\n"
+    @ONLY)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tovrel_write_publisher_pins)

@@ -93,13 +93,20 @@ void CDownloadInstaller::Start() {
   m_Installer->SetOptions(m_Options);
 
   Utils::ScopedHandle uninstaller;
+  RemovalRights rights = RemovalRights::StandardUser;
   if (Utils::IsExistingFile(m_PreviousUninstaller)) {
-    const std::wstring refusal = OpenRecordedUninstaller(m_PreviousUninstaller, m_RecordedInstallPath, uninstaller);
+    std::wstring rightsWhy;
+    const std::wstring refusal =
+        OpenRecordedUninstaller(m_PreviousUninstaller, m_RecordedInstallPath, uninstaller, rights, rightsWhy);
     if (!refusal.empty()) {
       // The record is the user's to write: an uninstaller it names outside
       // the installation is never run; this is a fresh installation then.
       LOG_LINE(L"CDownloadInstaller::Start", L"the old version is not removed: \"%s\" (recorded folder \"%s\"): %s\r\n",
                m_PreviousUninstaller.c_str(), m_RecordedInstallPath.c_str(), refusal.c_str());
+    } else {
+      LOG_LINE(L"CDownloadInstaller::Start", L"the old version's folder \"%s\": %s; its uninstaller runs %s\r\n",
+               m_RecordedInstallPath.c_str(), rightsWhy.c_str(),
+               rights == RemovalRights::Elevated ? L"elevated" : L"with a standard user's rights");
     }
   }
   if (uninstaller) {
@@ -112,9 +119,16 @@ void CDownloadInstaller::Start() {
       UnInstallCallBack(UNIST_CODE_FAIL, InstallValue::kUninstallerCopyFailed, reason.c_str());
       return;
     }
+    std::wstring why;
+    if (rights == RemovalRights::StandardUser && !LetUserRun(m_UninstallerCopy.Path(), why)) {
+      LOG_LINE(L"CDownloadInstaller::Start", L"the old version is not removed: its copy cannot be run as a standard "
+                                             L"user (%s)\r\n", why.c_str());
+      m_Downloader->Start();
+      return;
+    }
     m_Uninstaller = std::make_unique<UninstallRunner>(
         [this](int32_t code, double value, const wchar_t* text) { UnInstallCallBack(code, value, text); },
-        m_UninstallerCopy.Path(), FolderOf(m_PreviousUninstaller));
+        m_UninstallerCopy.Path(), FolderOf(m_PreviousUninstaller), rights);
     m_Uninstaller->Start();
   } else {
     m_Downloader->Start();

@@ -1,5 +1,6 @@
 #include "install/installer.h"
 
+#include "install/child_environment.h"
 #include "install/command_lines.h"
 #include "install/install_codes.h"
 #include "install/package_trust.h"
@@ -43,8 +44,9 @@ void CInstaller::RunPackage() {
   // The package runs elevated; its digest only shows that the download
   // arrived whole. The lock keeps the checked file as it is until it has run.
   Utils::ScopedHandle packageLock = std::move(m_HeldPackage);
-  const TrustFailure refused =
-      CPackageTrust(InstallerConfig.PublisherPins, L"package").Verify(PackagePath(), packageLock);
+  CPackageTrust trust(InstallerConfig.PublisherPins, L"package");
+  trust.RequireVersion(ProductFileVersion());
+  const TrustFailure refused = trust.Verify(PackagePath(), packageLock);
   if (refused != TrustFailure::None) {
     const TrustRefusal refusal = DescribeRefusal(refused, InstallText::kPackageSignatureRefused);
     Report(IST_CODE_FAIL, refusal.Value, refusal.Text.c_str());
@@ -61,7 +63,8 @@ void CInstaller::RunPackage() {
   // A package that does not speak the protocol and ends with 0 has
   // succeeded; any other end without a verdict is a failure.
   const ChildRunResult run =
-      RunProtocolChild(m_CommandLine, packageLock.Get(), m_Parser, ProtocolReading::UntilVerdict);
+      RunProtocolChild(m_CommandLine, packageLock.Get(), m_Parser, ProtocolReading::UntilVerdict,
+                       ElevatedChildOptions(PackagePath()));
   if (run.end == ChildRunEnd::NotStarted) {
     Report(IST_CODE_FAIL, InstallValue::kStartFailed, L"");
     return;

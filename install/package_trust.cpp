@@ -6,10 +6,12 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
+#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "base/debug_log.h"
+#include "base/product_identity.h"
 #include "base/scoped_cng.h"
 #include "base/scoped_handle.h"
 #include "install/install_codes.h"
@@ -54,6 +56,7 @@ constexpr VerdictTexts kVerdictTexts[] = {
     {TrustFailure::BadDigest, L"refused: changed after signing", L"文件在签名后被改动"},
     {TrustFailure::UntrustedChain, L"refused: untrusted chain", L"签名证书不受信任"},
     {TrustFailure::PublisherMismatch, L"refused: publisher not pinned", L"发布者不符"},
+    {TrustFailure::OlderVersion, L"refused: older than this installer's product, or without a version", L""},
 };
 
 const VerdictTexts& TextsOf(TrustFailure failure) {
@@ -172,8 +175,47 @@ TrustRefusal DescribeRefusal(TrustFailure failure, const wchar_t* textPrefix) {
     case TrustFailure::PublisherMismatch:
       value = InstallValue::kPublisherNotPinned;
       break;
+    case TrustFailure::OlderVersion:
+      return {InstallValue::kOlderPackage, InstallText::kOlderPackage};
   }
   return {value, std::wstring(textPrefix) + TrustFailureReason(failure)};
+}
+
+bool FileVersion::operator<(const FileVersion& other) const {
+  for (int i = 0; i < 4; ++i) {
+    if (Parts[i] != other.Parts[i]) return Parts[i] < other.Parts[i];
+  }
+  return false;
+}
+
+std::wstring FileVersion::Text() const {
+  return std::to_wstring(Parts[0]) + L"." + std::to_wstring(Parts[1]) + L"." + std::to_wstring(Parts[2]) + L"." +
+         std::to_wstring(Parts[3]);
+}
+
+FileVersion ProductFileVersion() { return FileVersion{{PRODUCT_VERSION_NUMBERS}}; }
+
+bool ReadFileVersion(const std::wstring& file, FileVersion& version) {
+  // Mapped as data: none of its code runs, no library of its imports loads.
+  Utils::ScopedLibrary image(::LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  if (!image) return false;
+  HRSRC resource = ::FindResourceW(image.Get(), MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));  // RT_VERSION
+  HGLOBAL loaded = resource ? ::LoadResource(image.Get(), resource) : nullptr;
+  const auto* bytes = loaded ? static_cast<const unsigned char*>(::LockResource(loaded)) : nullptr;
+  const DWORD size = resource ? ::SizeofResource(image.Get(), resource) : 0;
+  if (!bytes || size < sizeof(VS_FIXEDFILEINFO)) return false;
+  // The fixed part follows the "VS_VERSION_INFO" key, 32-bit aligned.
+  for (DWORD at = 0; at + sizeof(VS_FIXEDFILEINFO) <= size; at += 4) {
+    VS_FIXEDFILEINFO fixed;
+    std::memcpy(&fixed, bytes + at, sizeof(fixed));
+    if (fixed.dwSignature != 0xFEEF04BD) continue;
+    version.Parts[0] = HIWORD(fixed.dwFileVersionMS);
+    version.Parts[1] = LOWORD(fixed.dwFileVersionMS);
+    version.Parts[2] = HIWORD(fixed.dwFileVersionLS);
+    version.Parts[3] = LOWORD(fixed.dwFileVersionLS);
+    return true;
+  }
+  return false;
 }
 
 CPackageTrust::CPackageTrust(std::vector<TrustedPublisher> pins, const wchar_t* role)
@@ -214,7 +256,14 @@ TrustFailure CPackageTrust::Verify(const std::wstring& file, Utils::ScopedHandle
   } else {
     check.Status = CRYPT_E_FILE_ERROR;
   }
-  const TrustFailure failure = JudgeSignature(check, m_Pins);
+  TrustFailure failure = JudgeSignature(check, m_Pins);
+  if (failure == TrustFailure::None && m_ChecksVersion && !m_Pins.empty()) {
+    FileVersion version;
+    const bool hasVersion = ReadFileVersion(file, version);
+    LOG_LINE(L"CPackageTrust::Verify", L"%s \"%s\": file version %s, at least %s wanted\r\n", m_Role, file.c_str(),
+             hasVersion ? version.Text().c_str() : L"(none)", m_MinimumVersion.Text().c_str());
+    if (!hasVersion || version < m_MinimumVersion) failure = TrustFailure::OlderVersion;
+  }
   LOG_LINE(L"CPackageTrust::Verify",
            L"%s \"%s\": WinVerifyTrust=0x%08lX signer=\"%s\" key=%S pins=%u: %s\r\n", m_Role, file.c_str(),
            static_cast<unsigned long>(check.Status), check.SignerName.c_str(), check.SignerKeySha256.c_str(),

@@ -23,7 +23,22 @@ enum class TrustFailure {
   BadDigest,          // signed, but the file was changed after signing
   UntrustedChain,     // the signing certificate's chain is not trusted
   PublisherMismatch,  // validly signed by a publisher that is not pinned
+  OlderVersion,       // a pinned publisher's program older than the one this installer is for
 };
+
+// A program's file version (FILEVERSION: major, minor, build, revision).
+struct FileVersion {
+  unsigned short Parts[4] = {};
+  bool operator<(const FileVersion& other) const;
+  std::wstring Text() const;  // "1.7.9.0"
+};
+
+// The product version this installer installs, as a file version.
+FileVersion ProductFileVersion();
+
+// The file version in the version resource of the program at `file`
+// (read as data, never run); false when it has none.
+bool ReadFileVersion(const std::wstring& file, FileVersion& version);
 
 // What the system said about a file's signature.
 struct SignatureCheck {
@@ -36,7 +51,8 @@ struct SignatureCheck {
 // The policy on plain data. Without pins nothing is refused.
 TrustFailure JudgeSignature(const SignatureCheck& check, const std::vector<TrustedPublisher>& pins);
 
-// Short Chinese reason for a refusal ("没有数字签名", ...), empty for None.
+// Short Chinese reason for a refusal ("没有数字签名", ...), empty for None
+// (and for OlderVersion, whose whole text is its own).
 const wchar_t* TrustFailureReason(TrustFailure failure);
 
 // How a runner reports a refusal: the value (InstallValue::kUnsigned ...)
@@ -52,6 +68,14 @@ class CPackageTrust {
  public:
   // `role` names the program in the diagnostic log ("package", "uninstaller").
   CPackageTrust(std::vector<TrustedPublisher> pins, const wchar_t* role);
+  // With pins, any program the publisher ever signed passes its signature
+  // check, an old one with known faults too: a package must also carry a
+  // file version no older than `minimumVersion` (the product version this
+  // installer installs). A file without one is refused as well.
+  void RequireVersion(const FileVersion& minimumVersion) {
+    m_MinimumVersion = minimumVersion;
+    m_ChecksVersion = true;
+  }
 
   // Checks `file` and logs its signer and the verdict. With None, `lock`
   // holds the file open against changes until the caller releases it. An
@@ -65,4 +89,6 @@ class CPackageTrust {
  private:
   std::vector<TrustedPublisher> m_Pins;
   const wchar_t* m_Role;
+  FileVersion m_MinimumVersion;
+  bool m_ChecksVersion = false;
 };

@@ -11,12 +11,14 @@
 #include "install/output_lines.h"
 
 ChildRunResult RunProtocolChild(const std::wstring& commandLine, HANDLE heldImage, LineProtocolParser& parser,
-                                ProtocolReading reading) {
+                                ProtocolReading reading, const Utils::ChildStartOptions& start) {
   ChildRunResult result;
   result.verdict = kVerdictNone;
   Utils::ChildProcess child;
+  child.SetStartOptions(start);
   switch (StartHeldProgram(child, commandLine, heldImage)) {
     case HeldStart::NotStarted:
+      result.startError = child.StartError();
       return result;
     case HeldStart::ImageMismatch:
       result.end = ChildRunEnd::ImageReplaced;

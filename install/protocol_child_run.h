@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/child_process.h"
 #include "install/line_protocol_parser.h"
 
 enum class ProtocolReading {
@@ -31,13 +32,15 @@ struct ChildRunResult {
   ChildRunEnd end = ChildRunEnd::NotStarted;
   int32_t verdict = 0;  // the last verdict seen (kVerdictNone when there was none)
   uint32_t exitCode = 0;  // meaningful when `end` is Ended
+  uint32_t startError = 0;  // the system's error when `end` is NotStarted (0: not known)
 };
 
 // `heldImage` is the checked program file, held open by the caller until
 // this returns: the child runs only when its image is that file
-// (held_process_start.h).
+// (held_process_start.h). `start`: its current folder and environment
+// (child_environment.h).
 ChildRunResult RunProtocolChild(const std::wstring& commandLine, HANDLE heldImage, LineProtocolParser& parser,
-                                ProtocolReading reading);
+                                ProtocolReading reading, const Utils::ChildStartOptions& start);
 
 // What a run that printed no verdict amounts to: success only when the
 // program ended with exit code 0 (programs that do not speak the protocol);

@@ -22,8 +22,10 @@ std::wstring FullPath(const std::wstring& path) {
 }  // namespace
 
 std::wstring OpenRecordedUninstaller(const std::wstring& uninstaller, const std::wstring& installPath,
-                                     Utils::ScopedHandle& file) {
+                                     Utils::ScopedHandle& file, RemovalRights& rights, std::wstring& rightsWhy) {
   file.Reset();
+  rights = RemovalRights::StandardUser;
+  rightsWhy.clear();
   if (installPath.empty()) return L"no installation folder is recorded";
   const std::wstring folderPath = FullPath(installPath);
   const std::wstring filePath = FullPath(uninstaller);
@@ -32,7 +34,7 @@ std::wstring OpenRecordedUninstaller(const std::wstring& uninstaller, const std:
   if (!FileIdentity::IsInsideFolder(filePath, folderPath)) return L"it is not inside the installation folder";
   if (FileIdentity::HasReparsePointOnPath(filePath)) return L"a reparse point is on its path";
 
-  Utils::ScopedHandle folder(::CreateFileW(folderPath.c_str(), FILE_READ_ATTRIBUTES,
+  Utils::ScopedHandle folder(::CreateFileW(folderPath.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                            nullptr));
@@ -52,6 +54,7 @@ std::wstring OpenRecordedUninstaller(const std::wstring& uninstaller, const std:
   const std::wstring resolvedFile = FileIdentity::ResolvedPath(opened.Get());
   if (resolvedFolder.empty() || resolvedFile.empty()) return L"its resolved path cannot be had";
   if (!FileIdentity::IsInsideFolder(resolvedFile, resolvedFolder)) return L"it resolves outside the installation folder";
+  rights = StandardUserCanWrite(folder.Get(), rightsWhy) ? RemovalRights::StandardUser : RemovalRights::Elevated;
   file = std::move(opened);
   return {};
 }

@@ -14,8 +14,11 @@
 #include <string>
 
 #include "base/scoped_handle.h"
+#include "install/removal_rights.h"
 
 // Opens `uninstaller` into `file` when it may be run; otherwise returns the
-// reason (for the diagnostic log) and leaves `file` closed.
+// reason (for the diagnostic log) and leaves `file` closed. `rights`: with
+// what rights it may run, judged on the open folder (removal_rights.h), and
+// `rightsWhy` what that judgement found.
 std::wstring OpenRecordedUninstaller(const std::wstring& uninstaller, const std::wstring& installPath,
-                                     Utils::ScopedHandle& file);
+                                     Utils::ScopedHandle& file, RemovalRights& rights, std::wstring& rightsWhy);

@@ -1,5 +1,7 @@
 #include "install/uninstall_runner.h"
 
+#include "install/child_environment.h"
+#include "base/debug_log.h"
 #include "install/command_lines.h"
 #include "install/install_codes.h"
 #include "install/package_trust.h"
@@ -9,10 +11,11 @@
 #include "utils/privileges.h"
 
 UninstallRunner::UninstallRunner(DownloadCallback callback, const std::wstring& uninstallerCopy,
-                                 const std::wstring& installFolder)
+                                 const std::wstring& installFolder, RemovalRights rights)
     : m_Callback(std::move(callback)),
       m_UninstallerCopy(uninstallerCopy),
       m_InstallFolder(installFolder),
+      m_Rights(rights),
       m_Parser(m_Callback) {}
 
 UninstallRunner::~UninstallRunner() { m_Thread.reset(); }
@@ -20,8 +23,9 @@ UninstallRunner::~UninstallRunner() { m_Thread.reset(); }
 void UninstallRunner::Start() {
   std::wstring userName;
   const bool adminAccount = Utils::GetActiveSessionUserName(userName) && Utils::IsUserAccountAdmin(userName);
-  m_CommandLine = ComposeUninstallCommandLine(m_UninstallerCopy, adminAccount, Utils::IsRunningAsAdmin(),
-                                              m_InstallFolder);
+  // "-authorizationact=" tells the uninstaller whether it runs elevated.
+  const bool elevated = m_Rights == RemovalRights::Elevated && Utils::IsRunningAsAdmin();
+  m_CommandLine = ComposeUninstallCommandLine(m_UninstallerCopy, adminAccount, elevated, m_InstallFolder);
   m_Thread.reset();
   m_Thread = std::make_unique<Utils::Thread>(this, ThreadNames::kUninstaller, [](void* self) -> std::uint32_t {
     static_cast<UninstallRunner*>(self)->Run();
@@ -55,9 +59,23 @@ void UninstallRunner::Run() {
   // Reading goes on after a verdict until the uninstaller has ended; any
   // verdict means there is nothing left to report at the end. Without one,
   // only an exit code of 0 counts as a removal.
-  const ChildRunResult run =
-      RunProtocolChild(m_CommandLine, uninstallerLock.Get(), m_Parser, ProtocolReading::ToTheEnd);
+  Utils::ChildStartOptions start;
+  Utils::ScopedHandle standardUser;
+  if (m_Rights == RemovalRights::Elevated) {
+    start = ElevatedChildOptions(m_UninstallerCopy);
+  } else {
+    std::wstring why;
+    standardUser = MakeStandardUserToken(why);
+    if (!standardUser) return SkipRemoval(why);
+    start.Token = standardUser.Get();
+    start.CurrentFolder = m_InstallFolder;
+  }
+  const ChildRunResult run = RunProtocolChild(m_CommandLine, uninstallerLock.Get(), m_Parser, ProtocolReading::ToTheEnd, start);
   if (run.end == ChildRunEnd::NotStarted) {
+    if (m_Rights == RemovalRights::StandardUser) {
+      return SkipRemoval(L"it did not start with a standard user's rights (error " + std::to_wstring(run.startError) +
+                         L")");
+    }
     Report(UNIST_CODE_FAIL, InstallValue::kStartFailed, L"");
     return;
   }
@@ -69,4 +87,9 @@ void UninstallRunner::Run() {
   const EndWithoutVerdict end =
       JudgeEndWithoutVerdict(run, InstallText::kUninstallerExitCode, InstallText::kUninstallerWaitFailed);
   Report(end.succeeded ? UNIST_CODE_SUCCESS : UNIST_CODE_ERROR, end.value, end.text.c_str());
+}
+
+void UninstallRunner::SkipRemoval(const std::wstring& why) const {
+  LOG_LINE(L"UninstallRunner::Run", L"the old version is not removed, the installation goes on: %s\r\n", why.c_str());
+  Report(UNIST_CODE_SUCCESS, InstallValue::kRemovalSkipped, L"");
 }

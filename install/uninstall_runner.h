@@ -20,11 +20,19 @@
 
 #include "base/thread.h"
 #include "download/downloader.h"
+#include "install/removal_rights.h"
 #include "install/uninstall_output_parser.h"
 
 class UninstallRunner {
  public:
-  UninstallRunner(DownloadCallback callback, const std::wstring& uninstallerCopy, const std::wstring& installFolder);
+  // `rights` (removal_rights.h): Elevated runs it as the installer runs,
+  // from the working folder with the system's PATH and a TEMP of its own;
+  // StandardUser with a standard user's token, from the installation
+  // folder. A standard user's run that cannot be started (an uninstaller
+  // that demands elevation) skips the removal: 5003 with
+  // InstallValue::kRemovalSkipped, and the installation goes on.
+  UninstallRunner(DownloadCallback callback, const std::wstring& uninstallerCopy, const std::wstring& installFolder,
+                  RemovalRights rights = RemovalRights::Elevated);
   ~UninstallRunner();
   UninstallRunner(const UninstallRunner&) = delete;
   UninstallRunner& operator=(const UninstallRunner&) = delete;
@@ -40,6 +48,7 @@ class UninstallRunner {
 
  private:
   void Run();
+  void SkipRemoval(const std::wstring& why) const;
   void Report(int32_t code, double value, const wchar_t* text) const {
     if (m_Callback) m_Callback(code, value, text);
   }
@@ -48,6 +57,7 @@ class UninstallRunner {
   std::wstring m_CommandLine;
   std::wstring m_UninstallerCopy;
   std::wstring m_InstallFolder;
+  RemovalRights m_Rights;
   UninstallOutputParser m_Parser;  // holds the output's code page
   std::unique_ptr<Utils::Thread> m_Thread;
 };

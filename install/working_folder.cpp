@@ -165,19 +165,37 @@ uint32_t CWorkingFolder::Prepare() {
   return error;
 }
 
-void CWorkingFolder::Remove() {
-  m_Folder.Reset();
-  if (m_Path.empty()) return;
+namespace {
+
+// Deletes what `folder` holds and the folder itself. A link (reparse point)
+// inside is removed itself, never followed: what the package left in its
+// temporary folder cannot lead the removal elsewhere.
+void RemoveTree(const std::wstring& folder) {
   WIN32_FIND_DATAW found = {};
-  HANDLE search = ::FindFirstFileW((m_Path + L"\\*").c_str(), &found);
+  HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      const std::wstring file = m_Path + L"\\" + found.cFileName;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-      ::DeleteFileW(file.c_str());
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        if (!(isFolder ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str()))) ::DeleteFileW(path.c_str());
+      } else if (isFolder) {
+        RemoveTree(path);
+      } else {
+        ::DeleteFileW(path.c_str());
+      }
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
   }
-  ::RemoveDirectoryW(m_Path.c_str());
+  ::RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
+
+void CWorkingFolder::Remove() {
+  m_Folder.Reset();
+  if (!m_Path.empty()) RemoveTree(m_Path);
 }

@@ -42,8 +42,10 @@ class CWorkingFolder {
   // Prepare.
   const std::wstring& Path() const { return m_Path; }
 
-  // Lets go of the folder and deletes the files in it and the folder itself
-  // (best effort: a file still in use stays, and so does the folder then).
+  // Lets go of the folder and deletes what it holds (the package's
+  // temporary folder too, links in it removed, never followed) and the
+  // folder itself (best effort: a file still in use stays, and so does the
+  // folder then).
   void Remove();
 
   // Where the folder is made: %SystemRoot%\Temp, or the folder a test set.

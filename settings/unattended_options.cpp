@@ -15,19 +15,18 @@ bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t'; }
 }  // namespace
 
 size_t FindFolderSwitch(const std::wstring& text) {
-  bool quoted = false;
-  bool atStart = true;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    if (c == L'"') {
-      quoted = !quoted;
-      atStart = false;
-    } else if (!quoted && IsSpace(c)) {
-      atStart = true;
-    } else {
-      if (atStart && !quoted && i > 0 && text.compare(i, 3, kFolderSwitch) == 0) return i;
-      atStart = false;
-    }
+  // Judged by the system's own splitter, so that "/D=" is found exactly
+  // where the arguments before it end, whatever quotes and backslashes they
+  // hold ("\"" is a quote inside an argument, not its end): a marker put at
+  // a candidate position must come back as an argument of its own.
+  constexpr wchar_t kMarker[] = L"\x01";
+  for (size_t at = text.find(kFolderSwitch, 1); at != std::wstring::npos; at = text.find(kFolderSwitch, at + 1)) {
+    if (!IsSpace(text[at - 1])) continue;
+    int count = 0;
+    wchar_t** arguments = ::CommandLineToArgvW((text.substr(0, at) + kMarker).c_str(), &count);
+    if (!arguments) continue;
+    Utils::ScopedLocalMemory owner(reinterpret_cast<HLOCAL>(arguments));
+    if (count >= 2 && std::wstring(arguments[count - 1]) == kMarker) return at;
   }
   return std::wstring::npos;
 }

@@ -48,6 +48,7 @@ cmake --build "$build/i686"
 echo "[build] x86_64 (tests)"
 configure x86_64 "$build/x86_64" -DTOVREL_BUILD_TESTS=ON \
   -DTOVREL_I686_EXE="$build/i686/app/TovrelRezuvOvozuzaveSetup.exe" \
+  -DTOVREL_I686_PINNED="$([[ -n "${TOVREL_PUBLISHER_PINS:-}" ]] && echo ON || echo OFF)" \
   -DTOVREL_I686_SIGNING_CA="$build/i686/signing/verify-ca.pem"
 cmake --build "$build/x86_64"
 

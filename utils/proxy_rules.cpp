@@ -249,13 +249,15 @@ ProxyChoice ChooseManualProxy(const std::string& proxyList, const std::string& b
 std::string MaskProxyCredentials(const std::string& text) {
   const size_t separator = text.find("://");
   const size_t start = separator == std::string::npos ? 0 : separator + 3;
-  const size_t end = text.find_first_of("/?#", start);
-  const size_t at = text.rfind('@', end == std::string::npos ? std::string::npos : end);
+  // To the last "@": a password may hold "/" unencoded.
+  const size_t at = text.rfind('@');
   if (at == std::string::npos || at < start) return text;
   return text.substr(0, start) + "***" + text.substr(at);
 }
 
-std::optional<ProxyChoice> ParseProxyOverride(const std::string& text) {
+bool IsTrustedScriptUrl(const std::string& scriptUrl) { return Lower(Trim(scriptUrl)).compare(0, 7, "http://") != 0; }
+
+std::optional<ProxyChoice> ParseProxyOverride(const std::string& text, bool trusted) {
   const std::string trimmed = Trim(text);
   ProxyChoice choice;
   choice.source = kOverrideSource;
@@ -268,7 +270,7 @@ std::optional<ProxyChoice> ParseProxyOverride(const std::string& text) {
   choice.proxyUrl = ProxyUrl(trimmed, "http");
   if (choice.proxyUrl.empty()) return std::nullopt;
   choice.route = ProxyChoice::Route::Proxy;
-  choice.integratedAuth = true;
+  choice.integratedAuth = trusted;
   return choice;
 }
 

@@ -30,9 +30,11 @@ struct ProxyChoice {
   std::string source;
   // Whether the proxy may be answered with the logged-on user's own
   // credentials (NTLM, Negotiate): only one configured by hand (the manual
-  // settings, the override) or named by a configuration script whose URL
-  // was configured explicitly. A proxy found by automatic detection can be
-  // announced by anyone on the local network and never gets them.
+  // settings, the command line's override) or named by a configuration
+  // script whose URL was configured explicitly and is not plain http. A
+  // proxy found by automatic detection can be announced by anyone on the
+  // local network, a plain-http script changed by anyone on the way, and
+  // the environment set by any program of the user: those never get them.
   bool integratedAuth = false;
 
   // "http://127.0.0.1:8080 (system settings)", "direct (script)", "none
@@ -74,17 +76,27 @@ bool BypassesProxy(const std::string& bypassList, const UrlTarget& target);
 // A manual configuration applied to one target: Proxy through the scheme's
 // entry, or Direct when the target is bypassed or the list has no entry
 // for its scheme. `trusted`: the list was configured by hand or by an
-// explicitly named script (see ProxyChoice::integratedAuth).
+// explicitly named script fetched where nobody on the way could change it
+// (see ProxyChoice::integratedAuth).
 ProxyChoice ChooseManualProxy(const std::string& proxyList, const std::string& bypassList, const UrlTarget& target,
                               const std::string& source, bool trusted = true);
 
 // A proxy text fit for the log: the user name and password of
-// "scheme://user:password@host" or "user:password@host" become "***".
+// "scheme://user:password@host" or "user:password@host" become "***", up to
+// the text's last "@" (a password may hold "/" unencoded).
 std::string MaskProxyCredentials(const std::string& text);
 
 // The override: "direct" (or "none") for no proxy; a proxy as "host:port" or
 // "scheme://[user:password@]host:port" (http, https, socks4, socks4a, socks5,
-// socks5h). Null when the text is none of them.
-std::optional<ProxyChoice> ParseProxyOverride(const std::string& text);
+// socks5h). Null when the text is none of them. `trusted`: it was named on
+// the command line, so the proxy may get the user's own credentials; one
+// named by the environment (which any program of the user can set for the
+// next run) never does.
+std::optional<ProxyChoice> ParseProxyOverride(const std::string& text, bool trusted = true);
+
+// Whether a configuration script at `scriptUrl` may name proxies that get
+// the user's own credentials: only when nobody on the way could have
+// changed it (not fetched over plain http).
+bool IsTrustedScriptUrl(const std::string& scriptUrl);
 
 }  // namespace Utils

@@ -91,7 +91,10 @@ std::optional<ProxyChoice> AskAutomaticConfiguration(const UserSettings& setting
     WINHTTP_AUTOPROXY_OPTIONS options = {};
     options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
     options.lpszAutoConfigUrl = script.c_str();
-    if (auto choice = AskWinHttp(session.Get(), url, target, options, kScriptSource, true)) return choice;
+    if (auto choice =
+            AskWinHttp(session.Get(), url, target, options, kScriptSource, IsTrustedScriptUrl(settings.scriptUrl))) {
+      return choice;
+    }
   }
   if (settings.autoDetect) {
     WINHTTP_AUTOPROXY_OPTIONS options = {};
@@ -217,7 +220,7 @@ class ProxyChoices {
     wchar_t value[512] = {};
     const DWORD length = ::GetEnvironmentVariableW(kProxyOverrideVariable, value, ARRAYSIZE(value));
     if (length == 0 || length >= ARRAYSIZE(value)) return;
-    m_Override = ParseProxyOverride(WideToMultiByte(value, CP_UTF8));
+    m_Override = ParseProxyOverride(WideToMultiByte(value, CP_UTF8), false);
     if (!m_Override) {
       const std::wstring shown = MultiByteToWide(MaskProxyCredentials(WideToMultiByte(value, CP_UTF8)), CP_UTF8);
       LOG_LINE(kTag, L"%s not understood, the system settings apply: %s\r\n", kProxyOverrideVariable, shown.c_str());

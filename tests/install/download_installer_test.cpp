@@ -17,6 +17,7 @@
 #include "install/install_codes.h"
 #include "install/installation_record.h"
 #include "report_recorder.h"
+#include "log_capture.h"
 #include "signed_fakes.h"
 #include "test_paths.h"
 #include "install/working_folder.h"
@@ -236,6 +237,35 @@ TEST_F(PipelineTest, Pipeline_RunsTheUninstallerCopyFromTheWorkingFolder) {
   const std::string quotedCopy = "\"" + Utf8(WorkingFolder()) + "\\TovrelRezuvOvozuzave_un_asa.exe\" /S ";
   EXPECT_EQ(commandLine.rfind(quotedCopy, 0), 0u) << commandLine;
   EXPECT_FALSE(FileExists(WorkingFolder())) << "the working folder went with the run";
+}
+
+// The recorded folder is one a standard user can write (under Wine every
+// folder is: Wine reports its user as the owner of all files): its
+// uninstaller runs with a standard user's rights, from that folder, and is
+// told it is not elevated. A planted signed uninstaller and junctions beside
+// it then reach nothing the user could not reach anyway.
+TEST_F(PipelineTest, Pipeline_UninstallerInAFolderAUserCanWriteRunsWithAStandardUsersRights) {
+  const std::wstring record = m_ServerFiles.File("uninstaller-ran.txt");
+  const std::wstring probe = m_ServerFiles.File("uninstaller-probe.txt");
+  const std::wstring entry = PreviousUninstaller();
+  FakeScript package(m_ServerFiles, kPackageScriptVariable, "line State=Success\n", "package.script");
+  FakeScript uninstaller(m_ServerFiles, kUninstallerScriptVariable,
+                         "record " + Utf8(record) + "\nprobe " + Utf8(probe) + "\n");
+  LogCapture log;
+  {
+    auto pipeline = MakePipeline(entry);
+    pipeline->Start();
+    ASSERT_TRUE(m_Recorder.WaitFor(kEndCodes));
+  }
+  EXPECT_EQ(Sequence(m_Recorder.Reports()),
+            (std::vector<int32_t>{UNIST_CODE_PROGRESS, UNIST_CODE_SUCCESS, DL_CODE_START, DL_CODE_SUCCESS,
+                                  IST_CODE_START, IST_CODE_PROGRESS, IST_CODE_SUCCESS}));
+  EXPECT_EQ(LogCapture::Count(L"a standard user may write it"), 1u);
+  EXPECT_EQ(LogCapture::Count(L"its uninstaller runs with a standard user's rights"), 1u);
+  EXPECT_NE(ReadFileBytes(record).find(" -authorizationact=false "), std::string::npos) << ReadFileBytes(record);
+  const std::string probed = ReadFileBytes(probe);
+  EXPECT_NE(probed.find("rights=standard\n"), std::string::npos) << probed;
+  EXPECT_NE(probed.find("cwd=" + Utf8(m_OldFolder.File("Old App")) + "\n"), std::string::npos) << probed;
 }
 
 // The installation record is the user's to write: an uninstaller it names

@@ -26,6 +26,13 @@
 //   exit <code>            end now with <code> (default at the end: 0)
 //   crash                  end now through an access violation (exit code
 //                          0xC0000005)
+//   probe <file>           append what it started with: "cwd=", "TEMP=",
+//                          "TMP=", "PATH=", "rights=" (elevated: in the
+//                          Administrators group, or standard) and
+//                          "handle=" (the name of the object behind the
+//                          handle value in TOVREL_FAKE_PROBE_HANDLE, or
+//                          "none": was an inheritable handle of the
+//                          installer passed on?), one per line
 //   spawn <ms> <pid file>  leave behind a copy of this program that holds
 //                          every inherited handle (the output pipe too) for
 //                          <ms> and then exits; its process id goes to
@@ -34,6 +41,7 @@
 // the escapes are read, so its backslashes stay). Lines
 // starting with "#" are comments.
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -134,6 +142,45 @@ void SpawnLingering(const std::string& arguments) {
   std::ofstream(Widen(pidFile).c_str(), std::ios::binary) << info.dwProcessId;
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
+}
+
+std::string Variable(const wchar_t* name) {
+  wchar_t value[32768] = {};
+  const DWORD length = GetEnvironmentVariableW(name, value, 32768);
+  return length > 0 && length < 32768 ? Narrow(value) : std::string();
+}
+
+// The kernel name of the object behind a handle value, or "none".
+std::string HandleName(const std::string& valueText) {
+  using QueryObject = LONG(WINAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<QueryObject>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+  const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(std::strtoull(valueText.c_str(), nullptr, 16)));
+  DWORD flags = 0;
+  if (!query || valueText.empty() || !GetHandleInformation(handle, &flags)) return "none";
+  // OBJECT_NAME_INFORMATION: a UNICODE_STRING followed by its text.
+  alignas(8) unsigned char buffer[2048] = {};
+  ULONG size = 0;
+  if (query(handle, 1, buffer, sizeof(buffer), &size) < 0) return "unnamed";
+  const auto* name = reinterpret_cast<const UNICODE_STRING*>(buffer);
+  return name->Buffer ? Narrow(std::wstring(name->Buffer, name->Length / sizeof(wchar_t))) : "unnamed";
+}
+
+void Probe(const std::string& file) {
+  wchar_t folder[MAX_PATH * 4] = {};
+  GetCurrentDirectoryW(static_cast<DWORD>(sizeof(folder) / sizeof(folder[0])), folder);
+  BYTE administrators[SECURITY_MAX_SID_SIZE] = {};
+  DWORD size = sizeof(administrators);
+  BOOL member = FALSE;
+  CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size);
+  CheckTokenMembership(nullptr, administrators, &member);
+  std::ofstream out(Widen(file).c_str(), std::ios::binary | std::ios::app);
+  out << "cwd=" << Narrow(folder) << "\n"
+      << "TEMP=" << Variable(L"TEMP") << "\n"
+      << "TMP=" << Variable(L"TMP") << "\n"
+      << "PATH=" << Variable(L"PATH") << "\n"
+      << "rights=" << (member ? "elevated" : "standard") << "\n"
+      << "handle=" << HandleName(Variable(L"TOVREL_FAKE_PROBE_HANDLE")) << "\n";
 }
 
 std::string Unescape(const std::string& text) {
@@ -261,6 +308,8 @@ int main() {
       DeleteFileW(InTarget(invocation.target, Substitute(rest, target)).c_str());
     } else if (verb == "load") {
       LoadLibraryW(Widen(rest).c_str());
+    } else if (verb == "probe") {
+      Probe(rest);
     } else if (verb == "spawn") {
       SpawnLingering(rest);
     } else if (verb == "exit") {

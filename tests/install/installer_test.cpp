@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fake_setup_support.h"
+#include "base/text_convert.h"
+#include "install/child_environment.h"
 #include "install/command_lines.h"
 #include "install/install_codes.h"
 #include "report_recorder.h"
@@ -200,6 +203,79 @@ TEST_F(InstallerTest, Installer_StartFailureAndRestartKeepingTheCodePage) {
   EXPECT_EQ(recorder.Reports().back(), (Report{IST_CODE_FAIL, 1000.0, L"\u62d3"}));
 }
 
+// The package runs elevated: nothing the user's programs chose may lead it.
+// It starts in its own (the working) folder, with TEMP and TMP in a folder
+// inside it, the system's PATH, and none of the installer's inheritable
+// handles but its pipes.
+TEST_F(InstallerTest, Installer_PackageStartsInItsFolderWithItsOwnTempTheSystemPathAndOnlyItsPipes) {
+  ScratchDir working;
+  const std::wstring package = working.File("__Package_Tovrel Rezuv Ovozuzave.exe");
+  ASSERT_TRUE(::CopyFileW(FakeSetupPath().c_str(), package.c_str(), FALSE));
+  const std::wstring probe = m_Folder.File("probe.txt");
+
+  // What a user-level program could have set up for the elevated installer:
+  // a PATH and a temporary folder of its own, and an inheritable handle.
+  wchar_t savedPath[32768] = {};
+  wchar_t savedTemp[MAX_PATH] = {};
+  wchar_t savedTmp[MAX_PATH] = {};
+  ::GetEnvironmentVariableW(L"PATH", savedPath, 32768);
+  ::GetEnvironmentVariableW(L"TEMP", savedTemp, MAX_PATH);
+  ::GetEnvironmentVariableW(L"TMP", savedTmp, MAX_PATH);
+  const std::wstring plantedPath = m_Folder.WindowsPath() + L"\\planted;" + savedPath;
+  ::SetEnvironmentVariableW(L"PATH", plantedPath.c_str());
+  ::SetEnvironmentVariableW(L"TEMP", m_Folder.WindowsPath().c_str());
+  ::SetEnvironmentVariableW(L"TMP", m_Folder.WindowsPath().c_str());
+  SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
+  const std::wstring eventName = L"TovrelInheritProbe-" + std::to_wstring(::GetCurrentProcessId());
+  HANDLE event = ::CreateEventW(&inheritable, TRUE, FALSE, eventName.c_str());
+  ASSERT_NE(event, nullptr);
+  wchar_t value[32] = {};
+  std::swprintf(value, 32, L"%llx", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(event)));
+  ::SetEnvironmentVariableW(L"TOVREL_FAKE_PROBE_HANDLE", value);
+
+  // The probe sees an inherited handle where one is passed on.
+  const std::wstring controlProbe = m_Folder.File("control.txt");
+  {
+    FakeScript control(m_Folder, kPackageScriptVariable, "probe " + Utils::WideToMultiByte(controlProbe, CP_UTF8) + "\n",
+                       "control.script");
+    std::wstring commandLine = L"\"" + package + L"\" /S";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process));
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+  }
+  EXPECT_NE(ReadFileBytes(controlProbe).find("TovrelInheritProbe"), std::string::npos) << ReadFileBytes(controlProbe);
+
+  FakeScript fake(m_Folder, kPackageScriptVariable,
+                  "probe " + Utils::WideToMultiByte(probe, CP_UTF8) + "\nline State=Success\n");
+  ReportRecorder recorder;
+  {
+    CInstaller installer(recorder.Callback(), L"\"" + package + L"\"", Options());
+    installer.Start();
+    EXPECT_TRUE(recorder.WaitFor({IST_CODE_SUCCESS, IST_CODE_FAIL}));
+  }
+  ::SetEnvironmentVariableW(L"PATH", savedPath);
+  ::SetEnvironmentVariableW(L"TEMP", savedTemp);
+  ::SetEnvironmentVariableW(L"TMP", savedTmp);
+  ::SetEnvironmentVariableW(L"TOVREL_FAKE_PROBE_HANDLE", nullptr);
+  ::CloseHandle(event);
+  EXPECT_EQ(recorder.Reports().back(), (Report{IST_CODE_SUCCESS, 0.0, L""}));
+
+  const std::string lines = ReadFileBytes(probe);
+  const std::string folder = Utils::WideToMultiByte(working.WindowsPath(), CP_UTF8);
+  const std::string systemPath = Utils::WideToMultiByte(SystemPath(), CP_UTF8);
+  EXPECT_NE(lines.find("cwd=" + folder + "\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("TEMP=" + folder + "\\Temp\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("TMP=" + folder + "\\Temp\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("PATH=" + systemPath + "\n"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("planted"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("handle=none\n"), std::string::npos) << lines;
+  EXPECT_TRUE(FileExists(working.File("Temp"))) << "made for the package";
+}
+
 TEST_F(InstallerTest, Installer_WithPinsRunsOnlyThePinnedPublishersPackage) {
   const signed_fakes::ScopedPins pins({signed_fakes::TestPublisher()});
   const std::wstring ran = m_Folder.File("ran.txt");
@@ -217,6 +293,10 @@ TEST_F(InstallerTest, Installer_WithPinsRunsOnlyThePinnedPublishersPackage) {
       {"pinned name on another key", signed_fakes::Impostor(),
        {kStart, {IST_CODE_FAIL, 6.0, L"安装包签名校验失败：发布者不符"}}},
       {"pinned publisher", signed_fakes::Pinned(), {kStart, kLaunched, {IST_CODE_SUCCESS, 0.0, L""}}},
+      // Signed by the pinned publisher, but older than the product: an old
+      // package with its old faults is never brought back.
+      {"pinned publisher, older version", signed_fakes::PinnedOld(),
+       {kStart, {IST_CODE_FAIL, 12.0, L"安装包版本过旧，未运行"}}},
   };
   for (const auto& row : rows) {
     DeleteFileW(ran.c_str());

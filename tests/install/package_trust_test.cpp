@@ -102,6 +102,53 @@ TEST(PackageTrust, Verify_SignedFilesAgainstThePinAndWithoutPins) {
   }
 }
 
+// With pins, a package must also be at least the product's version: the
+// version resource is read as data, and its absence counts as too old.
+// Without pins nothing is held to a version.
+TEST(PackageTrust, Verify_OlderPackagesOfAPinnedPublisherAreRefused) {
+  FileVersion version;
+  ASSERT_TRUE(ReadFileVersion(signed_fakes::PinnedOld(), version));
+  EXPECT_EQ(version.Text(), L"1.0.0.0");
+  ASSERT_TRUE(ReadFileVersion(signed_fakes::Pinned(), version));
+  EXPECT_FALSE(version < ProductFileVersion()) << std::string(version.Text().begin(), version.Text().end());
+  EXPECT_TRUE((FileVersion{{1, 7, 8, 65535}}) < (FileVersion{{1, 7, 9, 0}}));
+  EXPECT_FALSE((FileVersion{{1, 10, 0, 0}}) < (FileVersion{{1, 9, 9, 9}}));
+
+  testing_support::ScratchDir folder;
+  const std::wstring noVersion = folder.File("no-version.exe");
+  std::ofstream(noVersion.c_str()) << "MZ but nothing more";
+  EXPECT_FALSE(ReadFileVersion(noVersion, version));
+
+  CPackageTrust pinned({signed_fakes::TestPublisher()}, L"package");
+  pinned.RequireVersion(ProductFileVersion());
+  CPackageTrust unpinned({}, L"package");
+  unpinned.RequireVersion(ProductFileVersion());
+  struct Row {
+    const char* name;
+    std::wstring path;
+    TrustFailure pinned;
+  };
+  const Row rows[] = {
+      {"the product's version", signed_fakes::Pinned(), TrustFailure::None},
+      {"older", signed_fakes::PinnedOld(), TrustFailure::OlderVersion},
+  };
+  LogCapture log;
+  for (const Row& row : rows) {
+    Utils::ScopedHandle lock;
+    EXPECT_EQ(static_cast<int>(pinned.Verify(row.path, lock)), static_cast<int>(row.pinned)) << row.name;
+    EXPECT_EQ(lock.IsValid(), row.pinned == TrustFailure::None) << row.name;
+    lock.Reset();
+    EXPECT_EQ(static_cast<int>(unpinned.Verify(row.path, lock)), static_cast<int>(TrustFailure::None)) << row.name;
+  }
+  // Only the pinned check asks for the version, and says what it found.
+  EXPECT_EQ(LogCapture::Count(L"file version 1.7.9.0, at least 1.7.9.0 wanted"), 1u);
+  EXPECT_EQ(LogCapture::Count(L"file version 1.0.0.0, at least 1.7.9.0 wanted"), 1u);
+  EXPECT_EQ(LogCapture::Count(L"refused: older than this installer's product"), 1u);
+  const TrustRefusal refusal = DescribeRefusal(TrustFailure::OlderVersion, L"安装包签名校验失败：");
+  EXPECT_EQ(refusal.Value, 12.0);
+  EXPECT_EQ(refusal.Text, L"安装包版本过旧，未运行");
+}
+
 TEST(PackageTrust, Verify_AcceptedFileCannotBeReplacedUntilReleased) {
   testing_support::ScratchDir folder;
   const std::wstring package = folder.File("package.exe");

@@ -20,6 +20,8 @@ inline std::wstring Pinned() { return Path("fake_setup_pinned.exe"); }
 inline std::wstring Other() { return Path("fake_setup_other.exe"); }
 inline std::wstring Impostor() { return Path("fake_setup_impostor.exe"); }
 inline std::wstring Tampered() { return Path("fake_setup_tampered.exe"); }  // pinned, then one byte changed
+// Pinned publisher, file version 1.0.0.0 (the others carry the product's).
+inline std::wstring PinnedOld() { return Path("fake_setup_pinned_old.exe"); }
 
 inline TrustedPublisher TestPublisher() { return {L"Tovrel Test Publisher", TOVREL_TEST_PUBLISHER_PIN}; }
 

@@ -86,6 +86,29 @@ class PeFile:
                     yield rtype, rname, lang, self.data[off:off + size]
 
 
+def unpinned_build_marks(version_resource):
+    """What marks a version resource as an unpinned development build: the
+    SpecialBuild flag of its fixed file information, and its SpecialBuild
+    text (UTF-16). Empty for a release."""
+    marks = []
+    fixed = version_resource.find(struct.pack("<I", 0xFEEF04BD))
+    if fixed >= 0:
+        flags_mask, flags = struct.unpack_from("<II", version_resource, fixed + 24)
+        if flags & flags_mask & 0x20:
+            marks.append("flag VS_FF_SPECIALBUILD")
+    key = "SpecialBuild".encode("utf-16-le")
+    at = version_resource.find(key)
+    if at >= 0:
+        start = at + len(key)
+        while version_resource[start:start + 2] == b"\0\0":
+            start += 2
+        end = version_resource.find(b"\0\0", start)
+        while end >= 0 and (end - start) % 2:
+            end = version_resource.find(b"\0\0", end + 1)
+        marks.append('SpecialBuild "%s"' % version_resource[start:end].decode("utf-16-le", "replace"))
+    return marks
+
+
 def signature_verifies(exe, ca_file):
     command = ["osslsigncode", "verify", "-in", exe]
     if ca_file and os.path.isfile(ca_file):
@@ -132,6 +155,8 @@ def main():
     parser.add_argument("--max-bytes", type=int, help="largest size the executable may have")
     parser.add_argument("--skin-archive", help="the skin archive embedded in it, to tell code from skin")
     parser.add_argument("--skin-share", type=int, default=600000, help="bytes of --max-bytes meant for the skin")
+    parser.add_argument("--require-pinned", action="store_true",
+                        help="refuse a build without publisher pins (what ships must name its publishers)")
     parser.add_argument("exe")
     args = parser.parse_args()
 
@@ -162,6 +187,11 @@ def main():
     ]
     if imports:
         checks.append(imports)
+    if args.require_pinned:
+        version = b"".join(r[3] for r in resources if r[0] == RT_VERSION)
+        marks = unpinned_build_marks(version)
+        checks.append(("a pinned release" + (": an unpinned development build (%s)" % ", ".join(marks) if marks else ""),
+                       not marks))
     if args.max_bytes:
         checks.append(size_check(args.exe, args.max_bytes, args.skin_archive, args.skin_share))
     failed = 0

@@ -30,6 +30,10 @@ TEST(UnattendedOptions, CommandLines) {
       {L"setup.exe \"-log=C:\\a /D=b.log\"", false, false, L"", L"C:\\a /D=b.log", false},
       {L"setup.exe -log=C:\\first.log -log=C:\\second.log", false, false, L"", L"C:\\first.log", false},
       {L"\"C:\\dl/D=x\\setup.exe\" /S", true, false, L"", L"", false},
+      // Split as the system splits: "\\\"" is a quote inside the argument, so
+      // the quoted text goes on and holds no switch; "\\\\\"" ends it.
+      {L"setup.exe \"-log=C:\\a\\\" /D=C:\\evil\" /S", true, false, L"", L"C:\\a\" /D=C:\\evil", false},
+      {L"setup.exe \"-log=C:\\a\\\\\" /S /D=C:\\Apps", true, false, L"C:\\Apps", L"C:\\a\\", false},
       // Other "-key=value" options are the settings' business.
       {L"setup.exe /S -downloadurl=http://h/p -ischecknet=false", true, false, L"", L"", false},
       // Refused: a folder that is not absolute, an unknown or lower-case switch.

@@ -145,6 +145,11 @@ TEST(ProxyRules, IntegratedAuthenticationOnlyForConfiguredProxies) {
   EXPECT_FALSE(Utils::ChooseManualProxy("127.0.0.1:1", "127.0.0.2", target, "system settings").integratedAuth)
       << "a direct connection has no proxy to answer";
   EXPECT_TRUE(Utils::ParseProxyOverride("127.0.0.1:3128")->integratedAuth);
+  EXPECT_FALSE(Utils::ParseProxyOverride("127.0.0.1:3128", false)->integratedAuth) << "named by the environment";
+  EXPECT_TRUE(Utils::IsTrustedScriptUrl("https://corp/proxy.pac"));
+  EXPECT_TRUE(Utils::IsTrustedScriptUrl("file://C:/proxy.pac"));
+  EXPECT_FALSE(Utils::IsTrustedScriptUrl("http://wpad/proxy.pac")) << "anyone on the way can change it";
+  EXPECT_FALSE(Utils::IsTrustedScriptUrl(" HTTP://wpad/proxy.pac"));
 
   struct Case {
     const char* text;
@@ -153,7 +158,9 @@ TEST(ProxyRules, IntegratedAuthenticationOnlyForConfiguredProxies) {
   const Case cases[] = {
       {"http://me:secret@proxy:8080", "http://***@proxy:8080"},
       {"me:secret@proxy:8080", "***@proxy:8080"},
-      {"socks5://a@b:1/x@y", "socks5://***@b:1/x@y"},
+      {"socks5://a@b:1/x@y", "socks5://***@y"},
+      {"http://me:pa/ss@proxy:8080", "http://***@proxy:8080"},
+      {"me:p#a?s/s@proxy:8080", "***@proxy:8080"},
       {"http=a:1;https=b:2", "http=a:1;https=b:2"},
       {"not a proxy", "not a proxy"},
   };
@@ -198,12 +205,16 @@ TEST(SystemProxy, OverrideWinsOverTheEnvironmentAndIsKeptPerHost) {
   Utils::ResetProxyChoicesForTesting();
   ::SetEnvironmentVariableW(Utils::kProxyOverrideVariable, L"127.0.0.1:9");
   EXPECT_EQ(Utils::ProxyForUrl("http://127.0.0.2/a").Describe(), "http://127.0.0.1:9 (override)");
+  EXPECT_FALSE(Utils::ProxyForUrl("http://127.0.0.2/a").integratedAuth)
+      << "a proxy the environment names never gets the user's own credentials";
   // Read once: a later change of the variable does not move the run.
   ::SetEnvironmentVariableW(Utils::kProxyOverrideVariable, L"direct");
   EXPECT_EQ(Utils::ProxyForUrl("http://127.0.0.2/b").Describe(), "http://127.0.0.1:9 (override)");
 
   EXPECT_FALSE(Utils::SetProxyOverride("not a proxy;"));
   EXPECT_EQ(Utils::ProxyForUrl("http://127.0.0.2/a").Describe(), "http://127.0.0.1:9 (override)");
+  ASSERT_TRUE(Utils::SetProxyOverride("127.0.0.1:8"));
+  EXPECT_TRUE(Utils::ProxyForUrl("http://127.0.0.2/a").integratedAuth) << "named on the command line";
   ASSERT_TRUE(Utils::SetProxyOverride("direct"));
   EXPECT_EQ(Utils::ProxyForUrl("http://127.0.0.2/a").route, Route::Direct);
   // A local file never has a proxy.
