@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cwchar>
 #include <limits>
+#include <utility>
 
 #include "base/log_masking.h"
+#include "base/scoped_handle.h"
 
 namespace {
 
@@ -18,7 +20,8 @@ void DebuggerOutputSink(const wchar_t* line) { ::OutputDebugStringW(line); }
 std::atomic<DebugLogSink> g_Sink{&DebuggerOutputSink};
 
 // The log file: written under the lock, so that lines of different threads
-// never interleave and the handle is not closed under a writer.
+// never interleave and the handle is not closed under a writer. It stays open
+// until the process ends; one replaced or failed is closed by its owner.
 SRWLOCK g_FileLock = SRWLOCK_INIT;
 HANDLE g_File = INVALID_HANDLE_VALUE;
 std::wstring g_FilePath;
@@ -73,7 +76,7 @@ HANDLE OpenLogFile(const std::wstring& path, DWORD& error) {
   } else {
     return file;
   }
-  ::CloseHandle(file);
+  const Utils::ScopedHandle refused(file);
   return INVALID_HANDLE_VALUE;
 }
 
@@ -99,8 +102,7 @@ void WriteToFile(const wchar_t* line) {
     }
     if (!written) {
       ReportFileFailure(L"cannot write the log file", g_FilePath, error);
-      ::CloseHandle(g_File);
-      g_File = INVALID_HANDLE_VALUE;
+      const Utils::ScopedHandle failed(std::exchange(g_File, INVALID_HANDLE_VALUE));
     }
   }
   ::ReleaseSRWLockExclusive(&g_FileLock);
@@ -131,8 +133,7 @@ bool SetDebugLogFile(const std::wstring& path) {
   DWORD error = ERROR_SUCCESS;
   if (!path.empty()) file = OpenLogFile(path, error);
   ::AcquireSRWLockExclusive(&g_FileLock);
-  if (g_File != INVALID_HANDLE_VALUE) ::CloseHandle(g_File);
-  g_File = file;
+  const Utils::ScopedHandle previous(std::exchange(g_File, file));
   g_FilePath = path;
   ::ReleaseSRWLockExclusive(&g_FileLock);
   if (!path.empty() && file == INVALID_HANDLE_VALUE) {

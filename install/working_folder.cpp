@@ -169,15 +169,14 @@ void CWorkingFolder::Remove() {
   m_Folder.Reset();
   if (m_Path.empty()) return;
   WIN32_FIND_DATAW found = {};
-  HANDLE search = ::FindFirstFileW((m_Path + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
+  const Utils::ScopedFindHandle search(::FindFirstFileW((m_Path + L"\\*").c_str(), &found));
+  if (search) {
     do {
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       const std::wstring file = m_Path + L"\\" + found.cFileName;
       if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
       ::DeleteFileW(file.c_str());
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileW(search.Get(), &found));
   }
   ::RemoveDirectoryW(m_Path.c_str());
 }

@@ -27,6 +27,7 @@
 #include "utils/user_launch.h"
 #include "base/debug_log.h"
 #include "base/process_clock.h"
+#include "base/scoped_com.h"
 #include "base/text_convert.h"
 
 using namespace MainWndNames;
@@ -349,11 +350,9 @@ void CMainWnd::OnClick(SkinUI::Notification& notification) {
     browse.hwndOwner = m_Hwnd;
     browse.lpszTitle = kChooseFolder;
     browse.ulFlags = kBrowseNewDialogStyle;
-    if (PIDLIST_ABSOLUTE picked = ::SHBrowseForFolderW(&browse)) {
-      wchar_t path[MAX_PATH] = {};
-      if (::SHGetPathFromIDListW(picked, path) && m_InstallDirEdit) m_InstallDirEdit->SetText(path);
-      ::CoTaskMemFree(picked);
-    }
+    const Utils::ScopedCoTaskMemory<ITEMIDLIST> picked(::SHBrowseForFolderW(&browse));
+    wchar_t path[MAX_PATH] = {};
+    if (picked && ::SHGetPathFromIDListW(picked.Get(), path) && m_InstallDirEdit) m_InstallDirEdit->SetText(path);
   } else if (name == kCustomInstallBtn) {
     SendClick(kClickCustomInstall);
     BeginInstallation(ChosenInstallFolder(), IsChecked(m_CreateDesktopCb), IsChecked(m_CreateQuickLaunchCb));
