@@ -89,9 +89,11 @@ RunServices RunServices::System() {
   return services;
 }
 
-InstallationRun::InstallationRun(RunServices services, DownloadCallback listener)
+InstallationRun::InstallationRun(RunServices services, PipelineEventQueue::Signal signal)
     : m_Services(std::move(services)),
-      m_Pipeline(std::make_unique<CDownloadInstaller>(std::move(listener))),
+      m_Reports(std::make_shared<PipelineEventQueue>(std::move(signal))),
+      m_Listener(MakePipelineListener(m_Reports)),
+      m_Pipeline(std::make_unique<CDownloadInstaller>(m_Listener)),
       m_StartUrl(Product::kProductPageUrl),
       m_AbValue(Profile::kAbValue) {
   if (m_Services.ReadRecord) m_Services.ReadRecord(m_RecordedPath, m_PreviousUninstaller);
@@ -166,9 +168,11 @@ bool InstallationRun::Start() {
   return true;
 }
 
-RunStep InstallationRun::Handle(std::int32_t code, double value, const std::wstring& text) {
+RunStep InstallationRun::Handle(const PipelineEventRecord& report) {
+  const double value = report.Value;
+  const std::wstring& text = report.Text;
   RunStep step;
-  switch (code) {
+  switch (report.Code) {
     case DL_CODE_START:
       if (!m_DownloaderStartedSent) {
         m_DownloaderStartedSent = true;

@@ -10,8 +10,8 @@
 //
 // Everything here runs on the caller's thread (the UI thread, or the
 // unattended run's start-up thread); the pipeline's reports reach it only
-// through the listener the caller gives, which must hand them over to that
-// thread. What the run asks of the system goes through RunServices, so that
+// through the run's queue (pipeline_event_queue.h), from which the caller
+// takes them on that thread. What the run asks of the system goes through RunServices, so that
 // tests can answer instead.
 
 #include <windows.h>
@@ -25,6 +25,7 @@
 #include "download/downloader.h"
 #include "install/install_progress.h"
 #include "install/installation_options.h"
+#include "install/pipeline_event_queue.h"
 #include "utils/network_check.h"
 
 class CDownloadInstaller;
@@ -125,10 +126,10 @@ struct RunStep {
 
 class InstallationRun {
  public:
-  // Reads the installation record. `listener` is the pipeline's: it is
-  // called on the pipeline's workers and must bring each report to Handle on
-  // the caller's thread.
-  InstallationRun(RunServices services, DownloadCallback listener);
+  // Reads the installation record. The pipeline's reports are queued in
+  // Reports(); `signal` tells the caller's thread that one waits (without
+  // one, the caller waits with Reports().WaitNext()).
+  explicit InstallationRun(RunServices services, PipelineEventQueue::Signal signal = {});
   // Joins the pipeline's workers.
   ~InstallationRun();
   InstallationRun(const InstallationRun&) = delete;
@@ -162,8 +163,13 @@ class InstallationRun {
   // prepared, so that a repeated decision cannot start a second pipeline.
   bool Start();
 
-  // One report of the pipeline, in the order they were made.
-  RunStep Handle(std::int32_t code, double value, const std::wstring& text);
+  // The pipeline's reports, for the caller's thread to take in order.
+  PipelineEventQueue& Reports() { return *m_Reports; }
+  // What the pipeline's workers call with each report.
+  const DownloadCallback& Listener() const { return m_Listener; }
+  // One report of the pipeline, taken from Reports(), in the order they were
+  // made.
+  RunStep Handle(const PipelineEventRecord& report);
   // Another process says the downloader has started: "下载器启动" once per run.
   void NoteDownloaderStarted();
 
@@ -197,6 +203,8 @@ class InstallationRun {
   std::uint64_t FreeBytesOn(const std::wstring& path) const;
 
   RunServices m_Services;
+  std::shared_ptr<PipelineEventQueue> m_Reports;
+  DownloadCallback m_Listener;
   std::unique_ptr<CDownloadInstaller> m_Pipeline;
   State m_State = State::Idle;
 

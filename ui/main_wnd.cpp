@@ -60,9 +60,9 @@ CMainWnd::CMainWnd(MainWndServices services)
     : SkinUI::CSkinFrame(SkinUI::WindowDescriptor::ForLayout(kLayout)), m_Services(std::move(services)) {}
 
 CMainWnd::~CMainWnd() {
-  // The window goes first, so that no report can be queued for it any more:
-  // the pipeline's workers still running post into the void (the mailbox
-  // frees their records) until the pipeline has joined them.
+  // The window goes first, so that no report can be announced to it any
+  // more: the pipeline's workers still running report into the void (the
+  // queue drops what it cannot announce) until the pipeline has joined them.
   if (m_Hwnd && ::IsWindow(m_Hwnd)) ::DestroyWindow(m_Hwnd);
   if (m_NetworkCheck) m_NetworkCheck->Join();
   m_NetworkCheck.reset();
@@ -98,8 +98,10 @@ void CMainWnd::InitWindow() {
   if (!::ChangeWindowMessageFilterEx(m_Hwnd, kMsgDownloaderStarted, MSGFLT_ALLOW, nullptr))
     LOG_LINE(L"CMainWnd::InitWindow", L"message %u not let through: %lu\r\n", kMsgDownloaderStarted, ::GetLastError());
 
-  m_PipelineListener = MakePipelineListener(m_Hwnd, m_Mailbox);
-  m_Run = std::make_unique<InstallationRun>(m_Services.Run, m_PipelineListener);
+  // Each report waits in the run's queue; the message names it.
+  m_Run = std::make_unique<InstallationRun>(m_Services.Run, [window = m_Hwnd](const PipelineEventRecord* record) {
+    return ::PostMessageW(window, kMsgPipelineEvent, 0, reinterpret_cast<LPARAM>(record)) != FALSE;
+  });
 
   if (m_InstallDirEdit) m_InstallDirEdit->SetText(DefaultInstallFolder());
   CenterWindow();
@@ -450,11 +452,12 @@ void CMainWnd::OnTimer(SkinUI::Notification& notification) {
 void CMainWnd::OnDownloaderStartedMessage() { m_Run->NoteDownloaderStarted(); }
 
 void CMainWnd::OnPipelineMessage(LPARAM lParam) {
-  // Only records this window's listener posted, each once: the message can
-  // come from any process, with any number in it.
-  const std::unique_ptr<PipelineEventRecord> record = m_Mailbox->Take(lParam);
+  // Only records waiting in the run's queue, each once: the message can come
+  // from any process, with any number in it.
+  const std::unique_ptr<PipelineEventRecord> record =
+      m_Run ? m_Run->Reports().Take(reinterpret_cast<const void*>(lParam)) : nullptr;
   if (!record) {
-    LOG_LINE(L"CMainWnd::HandleMessage", L"message %u with a record this window did not post: ignored\r\n",
+    LOG_LINE(L"CMainWnd::HandleMessage", L"message %u naming no record of the run's queue: ignored\r\n",
              kMsgPipelineEvent);
     return;
   }

@@ -4,8 +4,9 @@
 // finished) over one InstallationRun, which makes the checks, drives the
 // pipeline and keeps the run's state; the window adds the pages, dialogs,
 // progress, the network check's worker and the retry. The pipeline's reports
-// reach it posted as PipelineEventRecords. UI thread only, except the
-// pipeline listener and the network check, which only post to the window.
+// wait in the run's queue, each announced to the window as message 2024. UI
+// thread only, except the pipeline listener and the network check, which only
+// post to the window.
 
 #include <windows.h>
 
@@ -17,7 +18,6 @@
 
 #include "base/thread.h"
 #include "install/installation_run.h"
-#include "ui/pipeline_event.h"
 #include "ui/skin_frame.h"
 
 namespace SkinUI {
@@ -76,7 +76,7 @@ class CMainWnd : public SkinUI::CSkinFrame {
   const std::wstring& InstallFolder() const { return m_Run->InstallFolder(); }
   InstallationRun& Run() { return *m_Run; }
   // The pipeline's listener: what a worker calls to post a report here.
-  const DownloadCallback& PipelineListener() const { return m_PipelineListener; }
+  const DownloadCallback& PipelineListener() const { return m_Run->Listener(); }
 
  protected:
   void InitWindow() override;
@@ -127,10 +127,6 @@ class CMainWnd : public SkinUI::CSkinFrame {
   void OnPipelineMessage(LPARAM lParam);
 
   MainWndServices m_Services;
-  // Records the listener posted and the window has not handled yet; shared
-  // with the listener, which may outlive the window's handle.
-  std::shared_ptr<PipelineEventMailbox> m_Mailbox = std::make_shared<PipelineEventMailbox>();
-  DownloadCallback m_PipelineListener;
   std::unique_ptr<InstallationRun> m_Run;
   std::unique_ptr<Utils::Thread> m_NetworkCheck;
 

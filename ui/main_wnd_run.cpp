@@ -16,7 +16,7 @@ using namespace MainWndNames;
 using namespace MainWndText;
 
 void CMainWnd::HandlePipelineEvent(const PipelineEventRecord& record) {
-  const RunStep step = m_Run->Handle(record.Code, record.Value, record.Text);
+  const RunStep step = m_Run->Handle(record);
   switch (step.What) {
     case RunStep::Kind::Progress:
       DisplayProgress(step.Percent);
