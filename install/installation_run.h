@@ -143,20 +143,31 @@ class InstallationRun {
   // is told on the way.
   std::wstring DefaultFolder();
 
-  // True from a start that passed its checks until the run's outcome (or
-  // until a negative network check): no second start may begin meanwhile.
+  // The one judge of "one start at a time": true while a start is checked
+  // or its refusal is being told, and from a start that passed its checks
+  // until the run's outcome. No second start may begin meanwhile; front ends
+  // ask here before they begin one.
   bool Busy() const { return m_State != State::Idle; }
+
+  // Told a refusal before Prepare or JudgeNetwork returns it, while the
+  // attempt still counts as under way: a start asked for meanwhile (from a
+  // dialog's message loop, say) is refused as Busy.
+  using RefusalNotice = std::function<void(StartRefusal refusal)>;
 
   // The checks in order: an old uninstaller's copy or the product running,
   // the folder (absolute, created), 1 GiB free on its drive. When they pass,
   // the options go to the pipeline (with the account facts, the extra
-  // command of the settings and the folder as checked); the run then waits
-  // for the network check when the settings want one (NetworkCheckWanted)
-  // and for Start. Refused while Busy.
-  StartRefusal Prepare(InstallationOptions choice);
+  // command of the settings and the folder as checked) and the run keeps
+  // `choice` for a retry (PreparedOptions); the run then waits for the
+  // network check when the settings want one (NetworkCheckWanted) and for
+  // Start. Refused while Busy.
+  StartRefusal Prepare(InstallationOptions choice, const RefusalNotice& tell = {});
   bool NetworkCheckWanted() const;
   // The network check's verdict on a prepared run: NetworkUnusable ends it.
-  StartRefusal JudgeNetwork(Utils::NetworkCheckResult result);
+  StartRefusal JudgeNetwork(Utils::NetworkCheckResult result, const RefusalNotice& tell = {});
+  // The options of the last start that passed its checks, as its caller
+  // gave them: a retry prepares them again.
+  const InstallationOptions& PreparedOptions() const { return m_PreparedOptions; }
   // Drops a prepared run that is not to start.
   void Abandon();
   // Starts the prepared run; false (and nothing started) when none is
@@ -195,8 +206,11 @@ class InstallationRun {
   const std::wstring& AbValue() const { return m_AbValue; }
 
  private:
-  enum class State { Idle, Prepared, Running };
+  enum class State { Idle, Checking, Prepared, Running };
 
+  // The checks of Prepare; when they pass, the options go to the pipeline.
+  StartRefusal RunChecks(const InstallationOptions& choice);
+  void Refuse(StartRefusal refusal, const RefusalNotice& tell);
   void Track(const wchar_t* name, const std::wstring& reason = std::wstring(), float elapsed = 0.0f) const;
   RunStep Fail(RunPhase phase, double value, const std::wstring& text, bool rejected);
   void TrackDownloadFailure(long code, const std::wstring& text);
@@ -213,6 +227,7 @@ class InstallationRun {
   std::optional<bool> m_ConsoleUserIsAdmin;
   bool m_RunningAsAdmin = false;
 
+  InstallationOptions m_PreparedOptions;
   std::wstring m_InstallFolder;
   std::wstring m_ProductExe;
   std::wstring m_ReportedUninstallEntry;

@@ -214,25 +214,25 @@ std::wstring CMainWnd::ChosenInstallFolder() {
 }
 
 bool CMainWnd::BeginInstallation(const std::wstring& folder, bool desktopShortcut, bool quickLaunchShortcut) {
-  if (!StartAllowed()) {
-    LOG_LINE(L"CMainWnd::BeginInstallation", L"a start is already under way; this one is ignored\r\n");
-    return false;
-  }
-  // From here until the run ends or is refused, no click starts another.
-  m_StartChecking = true;
-  EnableInstallButtons(false);
   InstallationOptions choice;
   choice.InstallFolder = folder;
   choice.DesktopShortcut = desktopShortcut;
   choice.QuickLaunchShortcut = quickLaunchShortcut;
   choice.Language = PackageLanguageCode();
-  const StartRefusal refusal = m_Run->Prepare(std::move(choice));
-  if (refusal != StartRefusal::None) {
-    OnStartRefused(refusal);
-    m_StartChecking = false;
+  return BeginInstallation(std::move(choice));
+}
+
+bool CMainWnd::BeginInstallation(InstallationOptions choice) {
+  if (m_Run->Busy()) {
+    LOG_LINE(L"CMainWnd::BeginInstallation", L"a start is already under way; this one is ignored\r\n");
     return false;
   }
-  m_StartChecking = false;
+  EnableInstallButtons(false);
+  // Until the run ends or is refused (its dialog closed), the run refuses
+  // any other start.
+  const StartRefusal refusal =
+      m_Run->Prepare(std::move(choice), [this](StartRefusal refused) { OnStartRefused(refused); });
+  if (refusal != StartRefusal::None) return false;
   if (m_Run->NetworkCheckWanted()) {
     StartNetworkCheck();
   } else {
@@ -240,8 +240,6 @@ bool CMainWnd::BeginInstallation(const std::wstring& folder, bool desktopShortcu
   }
   return true;
 }
-
-bool CMainWnd::StartAllowed() const { return !m_StartChecking && m_Run && !m_Run->Busy(); }
 
 void CMainWnd::EnableInstallButtons(bool enabled) {
   if (m_CustomInstallBtn) m_CustomInstallBtn->SetEnabled(enabled);
@@ -328,7 +326,7 @@ SkinUI::CControlUI* CMainWnd::CreateControl(const std::wstring& tag) { return Sk
 void CMainWnd::OnClick(SkinUI::Notification& notification) {
   SkinUI::CControlUI* sender = notification.Sender;
   const std::wstring name = sender ? sender->GetName() : std::wstring();
-  if ((name == kDefaultInstallBtn || name == kCustomInstallBtn) && !StartAllowed()) {
+  if ((name == kDefaultInstallBtn || name == kCustomInstallBtn) && m_Run->Busy()) {
     // The second click of a double click, or a click while a start is
     // checked or a run is under way: one start per click sequence.
     LOG_LINE(L"CMainWnd::OnClick", L"%s ignored: a start is under way\r\n", name.c_str());
@@ -413,15 +411,11 @@ void CMainWnd::OnTabSelect() {
 }
 
 void CMainWnd::OnCheckNet(WPARAM result) {
-  const StartRefusal refusal = m_Run->JudgeNetwork(static_cast<Utils::NetworkCheckResult>(result));
-  if (refusal != StartRefusal::None) {
-    // Its dialog is part of the attempt: no new start meanwhile.
-    m_StartChecking = true;
-    OnStartRefused(refusal);
-    m_StartChecking = false;
-    return;
-  }
-  SendInstallDecision(1);
+  // A refusal's dialog is part of the attempt: the run refuses a new start
+  // meanwhile.
+  const StartRefusal refusal = m_Run->JudgeNetwork(static_cast<Utils::NetworkCheckResult>(result),
+                                                   [this](StartRefusal refused) { OnStartRefused(refused); });
+  if (refusal == StartRefusal::None) SendInstallDecision(1);
 }
 
 void CMainWnd::OnInstallDecision(WPARAM proceed) {

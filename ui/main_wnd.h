@@ -61,8 +61,10 @@ class CMainWnd : public SkinUI::CSkinFrame {
   bool IsDefaultInstallFolder(const std::wstring& folder);
 
   // Checks and hands the run on (to the network check or straight to the
-  // pipeline); false when it was refused.
+  // pipeline); false when it was refused, or ignored because the run says a
+  // start or a run is under way.
   bool BeginInstallation(const std::wstring& folder, bool desktopShortcut, bool quickLaunchShortcut);
+  bool BeginInstallation(InstallationOptions choice);
   void StartNetworkCheck();
 
   // The pipeline's reports, one at a time in posting order.
@@ -108,10 +110,9 @@ class CMainWnd : public SkinUI::CSkinFrame {
   void OnInstallFailure(const RunStep& step);
   void OnDownloadFailureDialog();
   void OnRemovalFailure();
-  // Shows why a start was refused and ends the attempt.
+  // Shows why a start was refused and ends the attempt; the run counts the
+  // attempt as under way until this returns.
   void OnStartRefused(StartRefusal refusal);
-  // A start may begin: no attempt is being checked and no run is under way.
-  bool StartAllowed() const;
   void EnableInstallButtons(bool enabled);
 
   // Sends the "install" decision synchronously (0: refused, 1: go on).
@@ -156,9 +157,6 @@ class CMainWnd : public SkinUI::CSkinFrame {
   SkinUI::CComboUI* m_LanguageCombo = nullptr;
 
   int m_PreviousPage = 0;
-  // A start is being checked (its dialogs may be open): clicks that would
-  // start another are ignored.
-  bool m_StartChecking = false;
   // "立即体验" was pressed: the product starts once, whatever else is clicked.
   bool m_ProductRequested = false;
   bool m_FirstPaintLogged = false;

@@ -166,12 +166,26 @@ TEST_F(InstallationRunTest, OneRunAtATime) {
   EXPECT_EQ(run->Handle({IST_CODE_PROGRESS, 0.0, L""}).Percent, 74);
   EXPECT_EQ(run->Handle({DL_CODE_FAIL, 7.0, L"LibCurl"}).What, RunStep::Kind::Failed);
   EXPECT_FALSE(run->Busy());
-  EXPECT_EQ(run->Prepare(again), StartRefusal::None);
+  EXPECT_EQ(run->PreparedOptions().InstallFolder, m_Folder) << "the options the run was started with, for the retry";
+  EXPECT_EQ(run->Prepare(run->PreparedOptions()), StartRefusal::None);
   EXPECT_TRUE(run->Start());
   run->Handle({DL_CODE_START, 1.0, L""});
   EXPECT_EQ(run->Handle({IST_CODE_PROGRESS, 0.0, L""}).Percent, 79);
   EXPECT_EQ(TaskNames(), (std::vector<std::wstring>{L"下载器启动", L"开始下载大包", L"下载失败原因", L"开始下载大包"}));
   EXPECT_EQ(m_PipelineStarts, 2);
+
+  // A refusal is told while its attempt still counts: a start asked for then
+  // is refused as Busy; once told, the run is free again.
+  m_FreeBytes = 0;
+  InstallationRun refused(Services());
+  std::vector<StartRefusal> meanwhile;
+  const auto startAgain = [&](StartRefusal) { meanwhile.push_back(refused.Prepare(again)); };
+  EXPECT_EQ(refused.Prepare(again, startAgain), StartRefusal::LowSpace);
+  m_FreeBytes = 100 * kGiB;
+  ASSERT_EQ(refused.Prepare(again), StartRefusal::None);
+  EXPECT_EQ(refused.JudgeNetwork(65536, startAgain), StartRefusal::NetworkUnusable);
+  EXPECT_EQ(meanwhile, (std::vector<StartRefusal>{StartRefusal::Busy, StartRefusal::Busy}));
+  EXPECT_FALSE(refused.Busy());
 }
 
 TEST_F(InstallationRunTest, ReportSequencesEndInTheirOutcome) {

@@ -114,6 +114,10 @@ class MainWndTest : public ::testing::Test {
     services.ShowDialog = [this](HWND, const std::wstring& layout, std::optional<std::wstring> text,
                                  std::optional<std::wstring> caption) {
       m_Dialogs.push_back({layout, text.value_or(L"(layout)"), caption.value_or(L"(layout)")});
+      if (std::function<void()> hook = std::move(m_OnDialog)) {
+        m_OnDialog = nullptr;
+        hook();
+      }
       if (m_Answers.empty()) return 1;
       const int answer = m_Answers.front();
       m_Answers.pop_front();
@@ -210,6 +214,8 @@ class MainWndTest : public ::testing::Test {
   std::uint32_t m_Now = 1000;
   std::vector<ShownDialog> m_Dialogs;
   std::deque<int> m_Answers;
+  // Runs once, while the next dialog is open (in its message loop).
+  std::function<void()> m_OnDialog;
   Utils::NetworkCheckResult m_Network = 0;
   std::atomic<int> m_NetworkChecks{0};
   int m_PipelineStarts = 0;
@@ -544,6 +550,10 @@ TEST_F(MainWndTest, DownloadFailureDiagnosesAndOffersARetryFromTheStartingPage) 
     m_Network = 7;
     Open();
     StartFromCustomPage();
+    const std::wstring started = m_Window->InstallFolder();
+    // The retry installs what the failed run was started with, whatever the
+    // widgets say now.
+    Find(kInstallDirEdit)->SetText(m_Scratch.WindowsPath() + L"\\Elsewhere");
     m_Answers = {row.answer};
     Post(DL_CODE_FAIL, 28.0, L"LibCurl");
     ASSERT_EQ(m_Dialogs.size(), 1u);
@@ -556,6 +566,7 @@ TEST_F(MainWndTest, DownloadFailureDiagnosesAndOffersARetryFromTheStartingPage) 
     EXPECT_EQ(m_PipelineStarts, row.pipelineStarts);
     EXPECT_EQ(Page(), row.page);
     EXPECT_EQ(m_Window->PreviousPage(), 1);
+    EXPECT_EQ(m_Window->InstallFolder(), started);
     m_Window.reset();
   }
 }
@@ -592,6 +603,35 @@ TEST_F(MainWndTest, OneStartPerClickSequenceUntilTheRunEnds) {
   uiframework_test::PumpMessages(3000, [this] { return m_PipelineStarts > 1; });
   EXPECT_EQ(m_NetworkChecks.load(), 2);
   EXPECT_EQ(m_PipelineStarts, 2);
+}
+
+// A refused start is under way until its dialog is closed: clicks that reach
+// the window from the dialog's message loop start nothing.
+TEST_F(MainWndTest, ClicksWhileARefusalIsShownStartNothing) {
+  m_FreeBytes = 900ull * 1048576;
+  Open();
+  Click(kCustomBtn);
+  Find(kInstallDirEdit)->SetText(m_Edited);
+  m_OnDialog = [this] {
+    RawClick(kCustomInstallBtn);
+    RawClick(kBackBtn);
+    RawClick(kDefaultInstallBtn);
+  };
+  Click(kCustomInstallBtn);
+  Drain();
+  ASSERT_EQ(m_Dialogs.size(), 1u) << "one refusal, told once";
+  EXPECT_EQ(Count(L"click", L"自定义安装_立即安装"), 1);
+  EXPECT_EQ(Count(L"click", L"立即安装"), 0);
+  EXPECT_EQ(m_PipelineStarts, 0);
+  EXPECT_TRUE(Find(kCustomInstallBtn)->IsEnabled());
+  EXPECT_TRUE(Find(kDefaultInstallBtn)->IsEnabled());
+
+  // Once it is closed, the next click is a start of its own.
+  m_FreeBytes = 100 * kGiB;
+  Click(kDefaultInstallBtn);
+  Drain();
+  EXPECT_EQ(m_PipelineStarts, 1);
+  EXPECT_EQ(Page(), 2);
 }
 
 TEST_F(MainWndTest, ProductStartsOnceAndNeverAfterTheWindowClosed) {
