@@ -18,7 +18,7 @@ class CComboUI : public CLabelUI {
   std::wstring GetText() const override;
   bool IsFocusable() const override { return true; }
   void SyncNative() override;
-  // A screen reader gets the native child's own object (CControlHost
+  // A screen reader gets the native child's own object (CAccessibleControls
   // names it); these describe it where that object cannot be had.
   long GetAccessibleRole() const override;
   std::wstring GetAccessibleValue() const override { return GetText(); }
