@@ -151,11 +151,26 @@ void CAccessibleControls::ControlDestroyed(CControlUI* control) {
     if (entry == control) entry = nullptr;
 }
 
+LRESULT CAccessibleControls::NativeChildObject(HWND child, WPARAM wParam) {
+  for (size_t i = 0; i < m_Controls.size(); ++i) {
+    if (!child || !m_Controls[i] || m_Controls[i]->GetNativeWindow() != child) continue;
+    IDispatch* object = Client()->ChildObject(static_cast<int>(i) + 1);
+    if (!object) return 0;
+    const LRESULT result = ::LresultFromObject(__uuidof(IAccessible), wParam, object);
+    object->Release();
+    return result;
+  }
+  return 0;
+}
+
 bool CAccessibleControls::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (message) {
     case WM_GETOBJECT:
       if (static_cast<LONG>(static_cast<DWORD>(lParam)) != OBJID_CLIENT) return false;
       result = ::LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(Client()));
+      return true;
+    case kMsgNativeChildObject:
+      result = NativeChildObject(reinterpret_cast<HWND>(lParam), wParam);
       return true;
     case WM_TIMER:
       if (wParam != kAccessibleTimer) return false;

@@ -2,8 +2,9 @@
 // CAccessibleControls: one window's controls as a screen reader meets them.
 // It numbers the controls that have an accessible role (1..Count(), in
 // layout order, when the layout is taken), answers WM_GETOBJECT for the
-// client area with a CAccessibleClient (accessible_object.h), carries out
-// default actions posted by that object, and raises the WinEvents: focus among
+// client area with a CAccessibleClient (accessible_object.h) and for each
+// native child's own window with that child's object, carries out default
+// actions posted by that object, and raises the WinEvents: focus among
 // windowless controls, show/hide/reorder when what is shown changes (a
 // page), alerts for "accalert" controls that appear, dialog start for a
 // window whose layout says accrole="dialog", state, name and value changes
@@ -75,6 +76,7 @@ class CAccessibleControls {
 
  private:
   CAccessibleClient* Client();
+  LRESULT NativeChildObject(HWND child, WPARAM wParam);
   void OnAction(int id);
   void OnThrottleTimer();
   void ReleaseClient();
