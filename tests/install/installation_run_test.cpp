@@ -342,14 +342,20 @@ TEST_F(InstallationRunTest, ReportsReachTheOwnerInOrderAndOnce) {
   {
     InstallationRun run(Services());
     std::thread worker([listener = run.Listener()] {
-      for (int i = 0; i < 50; ++i) listener(DL_CODE_PROGRESS, i / 50.0, i % 2 ? L"odd" : nullptr);
+      for (int i = 0; i < 50; ++i) listener(DL_CODE_PROGRESS, i, i % 2 ? L"odd" : nullptr);
     });
+    std::vector<double> values;
+    std::vector<std::wstring> texts;
     for (int i = 0; i < 50; ++i) {
       const std::unique_ptr<PipelineEventRecord> record = run.Reports().WaitNext();
-      ASSERT_EQ(record->Value, i / 50.0);
-      EXPECT_EQ(record->Text, i % 2 ? L"odd" : L"");
+      values.push_back(record->Value);
+      texts.push_back(record->Text);
     }
     worker.join();
+    for (int i = 0; i < 50; ++i) {
+      EXPECT_EQ(values[static_cast<size_t>(i)], i);
+      EXPECT_EQ(texts[static_cast<size_t>(i)], i % 2 ? L"odd" : L"");
+    }
   }
 
   std::vector<const PipelineEventRecord*> announced;
