@@ -1,5 +1,5 @@
 // The installer's Windows GUI entry point: only the instance handle is used
-// (the command line is read again from the system by the settings).
+// (start-up reads the command line from the system, once).
 #include <windows.h>
 
 #include <memory>

@@ -45,11 +45,7 @@ int ExitCodeOf(const RunStep& outcome) {
 }
 
 SilentInstallation::SilentInstallation(UnattendedOptions options, RunServices services)
-    : m_Options(std::move(options)),
-      m_Run(std::make_unique<InstallationRun>(std::move(services),
-                                              [this](std::int32_t code, double value, const wchar_t* text) {
-                                                Listen(code, value, text);
-                                              })) {}
+    : m_Options(std::move(options)), m_Run(std::make_unique<InstallationRun>(std::move(services))) {}
 
 SilentInstallation::~SilentInstallation() = default;
 
@@ -81,21 +77,9 @@ int SilentInstallation::CheckAndStart() {
   return kGoingOn;
 }
 
-void SilentInstallation::Listen(std::int32_t code, double value, const wchar_t* text) {
-  ::AcquireSRWLockExclusive(&m_QueueLock);
-  m_Queue.push_back(Report{code, value, text ? std::wstring(text) : std::wstring()});
-  ::ReleaseSRWLockExclusive(&m_QueueLock);
-  ::WakeConditionVariable(&m_QueueChanged);
-}
-
 int SilentInstallation::FollowPipeline() {
   for (;;) {
-    ::AcquireSRWLockExclusive(&m_QueueLock);
-    while (m_Queue.empty()) ::SleepConditionVariableSRW(&m_QueueChanged, &m_QueueLock, INFINITE, 0);
-    const Report report = std::move(m_Queue.front());
-    m_Queue.pop_front();
-    ::ReleaseSRWLockExclusive(&m_QueueLock);
-    const RunStep step = m_Run->Handle(report.Code, report.Value, report.Text);
+    const RunStep step = m_Run->Handle(*m_Run->Reports().WaitNext());
     if (step.What == RunStep::Kind::Failed) return ExitCodeOf(step);
     if (step.What == RunStep::Kind::Succeeded) {
       // "AutoStartup" starts the product only when the caller asked for it:

@@ -7,15 +7,10 @@
 // retries beyond the downloaders' own.
 //
 // Run is called on the start-up thread; the pipeline's reports arrive on its
-// workers and are queued for that thread, which hands them to the run one at
-// a time, in order.
+// workers and wait in the run's queue, from which that thread takes them one
+// at a time, in order.
 
-#include <windows.h>
-
-#include <cstdint>
-#include <deque>
 #include <memory>
-#include <string>
 
 #include "install/installation_run.h"
 #include "settings/unattended_options.h"
@@ -38,22 +33,11 @@ class SilentInstallation {
   int Run();
 
  private:
-  struct Report {
-    std::int32_t Code;
-    double Value;
-    std::wstring Text;
-  };
-
   // The exit code of a refused start, or -2 once the pipeline runs.
   int CheckAndStart();
   // Waits for the pipeline's reports until one decides the outcome.
   int FollowPipeline();
-  void Listen(std::int32_t code, double value, const wchar_t* text);
 
   UnattendedOptions m_Options;
-  SRWLOCK m_QueueLock = SRWLOCK_INIT;
-  CONDITION_VARIABLE m_QueueChanged = CONDITION_VARIABLE_INIT;
-  std::deque<Report> m_Queue;
-  // Last: its pipeline's workers report into the queue until it is gone.
   std::unique_ptr<InstallationRun> m_Run;
 };

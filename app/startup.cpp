@@ -15,9 +15,9 @@
 #include "base/process_clock.h"
 #include "base/product_identity.h"
 #include "base/text_convert.h"
+#include "settings/installer_command_line.h"
 #include "settings/installer_config.h"
 #include "settings/product_profile.h"
-#include "settings/unattended_options.h"
 #include "tracking/installer_tracking.h"
 #include "utils/system_proxy.h"
 
@@ -43,7 +43,11 @@ int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   HardenDllSearchPath();
   const std::wstring redirectionGuard = EnableRedirectionGuard();
   const int64_t hardenedMs = MillisecondsSinceProcessStart();
-  const UnattendedOptions unattended = ParseUnattendedOptions(::GetCommandLineW());
+  // The one reading of the command line: the settings take its options, the
+  // unattended run its switches.
+  const wchar_t* const processCommandLine = ::GetCommandLineW();
+  const InstallerCommandLine commandLine = ParseInstallerCommandLine(processCommandLine ? processCommandLine : L"");
+  const UnattendedOptions& unattended = commandLine.Unattended;
   if (!unattended.LogPath.empty()) SetDebugLogFile(unattended.LogPath);
   if (!unattended.Error.empty()) {
     LOG_LINE(L"RunInstaller", L"bad command line: %s\r\n", unattended.Error.c_str());
@@ -77,11 +81,11 @@ int RunInstaller(HINSTANCE instance, MainWindowFactory makeMainWindow) {
   // Decided before the command line: the tracker starts with the profile's
   // and the settings file's values only, except for the endpoint, which the
   // command line may name for the tracker's whole life.
-  ApplyEarlyCommandLine();
+  ApplyEarlyCommandLineOptions(InstallerConfig, commandLine.Options);
   ApplyProxyOverride();
   if (InstallerConfig.IsEnableAppBeacon) StartTracking();
   LogStartupStep(L"RunInstaller", L"tracking started");
-  ApplyCommandLine();
+  ApplyCommandLineOptions(InstallerConfig, commandLine.Options);
   LogStartupStep(L"RunInstaller", L"command line applied");
 
   int exitCode = App::kExitOk;

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cwchar>
 #include <limits>
+#include <utility>
 
 #include "base/confined_files.h"
 #include "base/log_masking.h"
+#include "base/scoped_handle.h"
 
 namespace {
 
@@ -19,7 +21,8 @@ void DebuggerOutputSink(const wchar_t* line) { ::OutputDebugStringW(line); }
 std::atomic<DebugLogSink> g_Sink{&DebuggerOutputSink};
 
 // The log file: written under the lock, so that lines of different threads
-// never interleave and the handle is not closed under a writer.
+// never interleave and the handle is not closed under a writer. It stays open
+// until the process ends; one replaced or failed is closed by its owner.
 SRWLOCK g_FileLock = SRWLOCK_INIT;
 HANDLE g_File = INVALID_HANDLE_VALUE;
 std::wstring g_FilePath;
@@ -70,8 +73,7 @@ void WriteToFile(const wchar_t* line) {
     }
     if (!written) {
       ReportFileFailure(L"cannot write the log file", g_FilePath, L"error " + std::to_wstring(error));
-      ::CloseHandle(g_File);
-      g_File = INVALID_HANDLE_VALUE;
+      const Utils::ScopedHandle failed(std::exchange(g_File, INVALID_HANDLE_VALUE));
     }
   }
   ::ReleaseSRWLockExclusive(&g_FileLock);
@@ -102,8 +104,7 @@ bool SetDebugLogFile(const std::wstring& path) {
   std::wstring why;
   if (!path.empty()) file = OpenLogFile(path, why);
   ::AcquireSRWLockExclusive(&g_FileLock);
-  if (g_File != INVALID_HANDLE_VALUE) ::CloseHandle(g_File);
-  g_File = file;
+  const Utils::ScopedHandle previous(std::exchange(g_File, file));
   g_FilePath = path;
   ::ReleaseSRWLockExclusive(&g_FileLock);
   if (!path.empty() && file == INVALID_HANDLE_VALUE) {

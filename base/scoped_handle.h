@@ -1,8 +1,8 @@
 #pragma once
 
 // Move-only owners for Windows handles. Only the traits below release a
-// resource; code elsewhere never calls CloseHandle, RegCloseKey or FreeLibrary
-// on an owned value.
+// resource; code elsewhere never calls CloseHandle, RegCloseKey, FreeLibrary,
+// FindClose, LocalFree or GlobalFree on an owned value.
 
 #include <windows.h>
 
@@ -11,42 +11,31 @@
 namespace Utils {
 
 // Kernel handles. Both null and INVALID_HANDLE_VALUE count as "no handle", so
-// CreateFileW results and CreateThread results fit the same owner.
-struct KernelHandleTraits {
+// CreateFileW results and CreateThread results fit the same owner; so do
+// FindFirstFileW results.
+template <auto CloseFunction>
+struct WindowsHandleTraits {
   using Type = HANDLE;
   static Type Empty() noexcept { return nullptr; }
   static bool IsValid(Type h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-  static void Close(Type h) noexcept { ::CloseHandle(h); }
+  static void Close(Type h) noexcept { CloseFunction(h); }
 };
-using ScopedHandle = ScopedResource<KernelHandleTraits>;
+using ScopedHandle = ScopedResource<WindowsHandleTraits<&::CloseHandle>>;
+// A directory search of FindFirstFileW.
+using ScopedFindHandle = ScopedResource<WindowsHandleTraits<&::FindClose>>;
 
-struct RegKeyTraits {
-  using Type = HKEY;
-  static Type Empty() noexcept { return nullptr; }
-  static bool IsValid(Type k) noexcept { return k != nullptr; }
-  static void Close(Type k) noexcept { ::RegCloseKey(k); }
-};
-using ScopedRegKey = ScopedResource<RegKeyTraits>;
+using ScopedRegKey = ScopedResource<NullableTraits<HKEY, &::RegCloseKey>>;
 
 // A module loaded with LoadLibrary*; freed on destruction. Never use it for
 // GetModuleHandle results, which are not reference-counted.
-struct LoadedModuleTraits {
-  using Type = HMODULE;
-  static Type Empty() noexcept { return nullptr; }
-  static bool IsValid(Type m) noexcept { return m != nullptr; }
-  static void Close(Type m) noexcept { ::FreeLibrary(m); }
-};
-using ScopedLibrary = ScopedResource<LoadedModuleTraits>;
+using ScopedLibrary = ScopedResource<NullableTraits<HMODULE, &::FreeLibrary>>;
 
 // Memory from LocalAlloc and the system functions that allocate with it
 // (CommandLineToArgvW, FormatMessageW).
-struct LocalMemoryTraits {
-  using Type = HLOCAL;
-  static Type Empty() noexcept { return nullptr; }
-  static bool IsValid(Type m) noexcept { return m != nullptr; }
-  static void Close(Type m) noexcept { ::LocalFree(m); }
-};
-using ScopedLocalMemory = ScopedResource<LocalMemoryTraits>;
+using ScopedLocalMemory = ScopedResource<NullableTraits<HLOCAL, &::LocalFree>>;
+
+// Memory from GlobalAlloc, which WinHTTP uses for the strings it hands over.
+using ScopedGlobalMemory = ScopedResource<NullableTraits<HGLOBAL, &::GlobalFree>>;
 
 // A COM interface pointer: one reference, released on destruction.
 template <typename Interface>

@@ -6,11 +6,24 @@
 // beside the code that uses them. Only the traits release a resource; code
 // elsewhere never closes an owned value itself.
 
+#include <windows.h>
+
 #include <utility>
 
 namespace Utils {
 
 // Traits: Type, static Type Empty(), static bool IsValid(Type), static void Close(Type).
+//
+// The traits of most kinds: null when empty, closed by one call
+// (ScopedResource<NullableTraits<HKEY, &::RegCloseKey>>).
+template <typename T, auto CloseFunction>
+struct NullableTraits {
+  using Type = T;
+  static Type Empty() noexcept { return nullptr; }
+  static bool IsValid(Type value) noexcept { return value != nullptr; }
+  static void Close(Type value) noexcept { CloseFunction(value); }
+};
+
 template <typename Traits>
 class ScopedResource {
  public:
@@ -32,13 +45,19 @@ class ScopedResource {
   bool IsValid() const noexcept { return Traits::IsValid(m_Value); }
   explicit operator bool() const noexcept { return IsValid(); }
 
-  // Gives up ownership without releasing.
-  Type Release() noexcept { return std::exchange(m_Value, Traits::Empty()); }
+  // Gives up ownership without releasing: the caller takes the value over
+  // (or says with a cast to void that nothing is left to close).
+  [[nodiscard]] Type Release() noexcept { return std::exchange(m_Value, Traits::Empty()); }
 
-  // Releases the current value (if any) and takes `value`.
+  // Releases the current value (if any) and takes `value`. The thread's last
+  // error stays what it was: an owner that goes between a failed call and
+  // GetLastError must not change the answer.
   void Reset(Type value = Traits::Empty()) noexcept {
     const Type old = std::exchange(m_Value, value);
-    if (Traits::IsValid(old)) Traits::Close(old);
+    if (!Traits::IsValid(old)) return;
+    const DWORD lastError = ::GetLastError();
+    Traits::Close(old);
+    ::SetLastError(lastError);
   }
 
   // For functions that return a resource through an out parameter: releases

@@ -27,11 +27,8 @@ size_t CollectHeader(char* data, size_t size, size_t count, void* context) {
   return size * count;
 }
 
-// Owns the (possibly empty) header list handed to libcurl.
-struct HeaderList {
-  curl_slist* list = nullptr;
-  ~HeaderList() { curl_slist_free_all(list); }
-};
+// The (possibly empty) header list handed to libcurl.
+using HeaderList = Utils::ScopedResource<Utils::NullableTraits<curl_slist*, &curl_slist_free_all>>;
 
 }  // namespace
 
@@ -63,7 +60,7 @@ HttpResponse HttpRequest::Post(const std::string& url, const std::string& body, 
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, CollectHeader);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.Get());
   curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_TimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

@@ -39,7 +39,7 @@ using UniqueCurlShare = Utils::ScopedResource<CurlShareTraits>;
 inline bool AppendHeader(UniqueCurlSlist& list, const char* header) {
   curl_slist* grown = curl_slist_append(list.Get(), header);
   if (!grown) return false;
-  list.Release();  // `grown` is the same list, one entry longer
+  static_cast<void>(list.Release());  // `grown` is the same list, one entry longer
   list.Reset(grown);
   return true;
 }

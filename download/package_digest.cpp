@@ -27,7 +27,7 @@ constexpr size_t kReadBlock = 1 << 20;
 
 Md5Stream::Md5Stream() {
   if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(m_Algorithm.Receive(), BCRYPT_MD5_ALGORITHM, nullptr, 0))) {
-    m_Algorithm.Release();  // a failed call hands out no handle to close
+    static_cast<void>(m_Algorithm.Release());  // a failed call hands out no handle to close
   }
   Reset();
 }
@@ -36,7 +36,7 @@ void Md5Stream::Reset() {
   m_Bytes = 0;
   m_Failed = !m_Algorithm ||
              !BCRYPT_SUCCESS(BCryptCreateHash(m_Algorithm.Get(), m_Hash.Receive(), nullptr, 0, nullptr, 0, 0));
-  if (m_Failed) m_Hash.Release();  // likewise
+  if (m_Failed) static_cast<void>(m_Hash.Release());  // likewise
 }
 
 void Md5Stream::Append(const void* data, size_t size) {

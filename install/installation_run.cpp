@@ -91,9 +91,11 @@ RunServices RunServices::System() {
   return services;
 }
 
-InstallationRun::InstallationRun(RunServices services, DownloadCallback listener)
+InstallationRun::InstallationRun(RunServices services, PipelineEventQueue::Signal signal)
     : m_Services(std::move(services)),
-      m_Pipeline(std::make_unique<CDownloadInstaller>(std::move(listener))),
+      m_Reports(std::make_shared<PipelineEventQueue>(std::move(signal))),
+      m_Listener(MakePipelineListener(m_Reports)),
+      m_Pipeline(std::make_unique<CDownloadInstaller>(m_Listener)),
       m_StartUrl(Product::kProductPageUrl),
       m_AbValue(Profile::kAbValue) {
   if (m_Services.ReadRecord) m_Services.ReadRecord(m_RecordedPath, m_PreviousUninstaller);
@@ -110,11 +112,23 @@ std::wstring InstallationRun::DefaultFolder() {
 
 bool InstallationRun::NetworkCheckWanted() const { return InstallerConfig.IsCheckNet; }
 
-StartRefusal InstallationRun::Prepare(InstallationOptions choice) {
+StartRefusal InstallationRun::Prepare(InstallationOptions choice, const RefusalNotice& tell) {
   if (Busy()) {
-    LOG_LINE(kTag, L"a run is under way; the start is ignored\r\n");
+    LOG_LINE(kTag, L"a start or a run is under way; this start is ignored\r\n");
     return StartRefusal::Busy;
   }
+  m_State = State::Checking;
+  const StartRefusal refusal = RunChecks(choice);
+  if (refusal != StartRefusal::None) {
+    Refuse(refusal, tell);
+    return refusal;
+  }
+  m_PreparedOptions = std::move(choice);
+  m_State = State::Prepared;
+  return StartRefusal::None;
+}
+
+StartRefusal InstallationRun::RunChecks(const InstallationOptions& choice) {
   const auto running = [this](const wchar_t* exeName) {
     const DWORD process = m_Services.FindProcess ? m_Services.FindProcess(exeName) : 0;
     if (process != 0) LOG_LINE(kTag, L"%s is running (process %lu)\r\n", exeName, process);
@@ -137,20 +151,27 @@ StartRefusal InstallationRun::Prepare(InstallationOptions choice) {
 
   m_InstallFolder = *usable;
   if (!m_ConsoleUserIsAdmin) DefaultFolder();
-  choice.InstallFolder = *usable;
-  choice.AdminAccount = *m_ConsoleUserIsAdmin;
-  choice.Elevated = m_RunningAsAdmin;
-  choice.ExtraCommand = InstallerConfig.InstCmd;
+  InstallationOptions checked = choice;
+  checked.InstallFolder = *usable;
+  checked.AdminAccount = *m_ConsoleUserIsAdmin;
+  checked.Elevated = m_RunningAsAdmin;
+  checked.ExtraCommand = InstallerConfig.InstCmd;
   const std::wstring uninstaller = SkipsRemoval(*usable, m_RecordedPath) ? std::wstring() : m_PreviousUninstaller;
-  m_Pipeline->SetParams(InstallerConfig.DownloadUrl, m_RecordedPath, uninstaller, choice);
-  m_State = State::Prepared;
+  m_Pipeline->SetParams(InstallerConfig.DownloadUrl, m_RecordedPath, uninstaller, checked);
   return StartRefusal::None;
 }
 
-StartRefusal InstallationRun::JudgeNetwork(Utils::NetworkCheckResult result) {
+void InstallationRun::Refuse(StartRefusal refusal, const RefusalNotice& tell) {
+  // The attempt is under way until its refusal has been told.
+  m_State = State::Checking;
+  if (tell) tell(refusal);
+  m_State = State::Idle;
+}
+
+StartRefusal InstallationRun::JudgeNetwork(Utils::NetworkCheckResult result, const RefusalNotice& tell) {
   if (IsNetworkUsable(result)) return StartRefusal::None;
   LOG_LINE(kTag, L"network check negative: %u\r\n", static_cast<unsigned>(result));
-  Abandon();
+  Refuse(StartRefusal::NetworkUnusable, tell);
   return StartRefusal::NetworkUnusable;
 }
 
@@ -168,9 +189,11 @@ bool InstallationRun::Start() {
   return true;
 }
 
-RunStep InstallationRun::Handle(std::int32_t code, double value, const std::wstring& text) {
+RunStep InstallationRun::Handle(const PipelineEventRecord& report) {
+  const double value = report.Value;
+  const std::wstring& text = report.Text;
   RunStep step;
-  switch (code) {
+  switch (report.Code) {
     case DL_CODE_START:
       if (!m_DownloaderStartedSent) {
         m_DownloaderStartedSent = true;

@@ -10,8 +10,8 @@
 //
 // Everything here runs on the caller's thread (the UI thread, or the
 // unattended run's start-up thread); the pipeline's reports reach it only
-// through the listener the caller gives, which must hand them over to that
-// thread. What the run asks of the system goes through RunServices, so that
+// through the run's queue (pipeline_event_queue.h), from which the caller
+// takes them on that thread. What the run asks of the system goes through RunServices, so that
 // tests can answer instead.
 
 #include <windows.h>
@@ -25,6 +25,7 @@
 #include "download/downloader.h"
 #include "install/install_progress.h"
 #include "install/installation_options.h"
+#include "install/pipeline_event_queue.h"
 #include "utils/network_check.h"
 
 class CDownloadInstaller;
@@ -125,10 +126,10 @@ struct RunStep {
 
 class InstallationRun {
  public:
-  // Reads the installation record. `listener` is the pipeline's: it is
-  // called on the pipeline's workers and must bring each report to Handle on
-  // the caller's thread.
-  InstallationRun(RunServices services, DownloadCallback listener);
+  // Reads the installation record. The pipeline's reports are queued in
+  // Reports(); `signal` tells the caller's thread that one waits (without
+  // one, the caller waits with Reports().WaitNext()).
+  explicit InstallationRun(RunServices services, PipelineEventQueue::Signal signal = {});
   // Joins the pipeline's workers.
   ~InstallationRun();
   InstallationRun(const InstallationRun&) = delete;
@@ -142,28 +143,44 @@ class InstallationRun {
   // is told on the way.
   std::wstring DefaultFolder();
 
-  // True from a start that passed its checks until the run's outcome (or
-  // until a negative network check): no second start may begin meanwhile.
+  // The one judge of "one start at a time": true while a start is checked
+  // or its refusal is being told, and from a start that passed its checks
+  // until the run's outcome. No second start may begin meanwhile; front ends
+  // ask here before they begin one.
   bool Busy() const { return m_State != State::Idle; }
+
+  // Told a refusal before Prepare or JudgeNetwork returns it, while the
+  // attempt still counts as under way: a start asked for meanwhile (from a
+  // dialog's message loop, say) is refused as Busy.
+  using RefusalNotice = std::function<void(StartRefusal refusal)>;
 
   // The checks in order: an old uninstaller's copy or the product running,
   // the folder (absolute, created), 1 GiB free on its drive. When they pass,
   // the options go to the pipeline (with the account facts, the extra
-  // command of the settings and the folder as checked); the run then waits
-  // for the network check when the settings want one (NetworkCheckWanted)
-  // and for Start. Refused while Busy.
-  StartRefusal Prepare(InstallationOptions choice);
+  // command of the settings and the folder as checked) and the run keeps
+  // `choice` for a retry (PreparedOptions); the run then waits for the
+  // network check when the settings want one (NetworkCheckWanted) and for
+  // Start. Refused while Busy.
+  StartRefusal Prepare(InstallationOptions choice, const RefusalNotice& tell = {});
   bool NetworkCheckWanted() const;
   // The network check's verdict on a prepared run: NetworkUnusable ends it.
-  StartRefusal JudgeNetwork(Utils::NetworkCheckResult result);
+  StartRefusal JudgeNetwork(Utils::NetworkCheckResult result, const RefusalNotice& tell = {});
+  // The options of the last start that passed its checks, as its caller
+  // gave them: a retry prepares them again.
+  const InstallationOptions& PreparedOptions() const { return m_PreparedOptions; }
   // Drops a prepared run that is not to start.
   void Abandon();
   // Starts the prepared run; false (and nothing started) when none is
   // prepared, so that a repeated decision cannot start a second pipeline.
   bool Start();
 
-  // One report of the pipeline, in the order they were made.
-  RunStep Handle(std::int32_t code, double value, const std::wstring& text);
+  // The pipeline's reports, for the caller's thread to take in order.
+  PipelineEventQueue& Reports() { return *m_Reports; }
+  // What the pipeline's workers call with each report.
+  const DownloadCallback& Listener() const { return m_Listener; }
+  // One report of the pipeline, taken from Reports(), in the order they were
+  // made.
+  RunStep Handle(const PipelineEventRecord& report);
   // Another process says the downloader has started: "下载器启动" once per run.
   void NoteDownloaderStarted();
 
@@ -189,14 +206,19 @@ class InstallationRun {
   const std::wstring& AbValue() const { return m_AbValue; }
 
  private:
-  enum class State { Idle, Prepared, Running };
+  enum class State { Idle, Checking, Prepared, Running };
 
+  // The checks of Prepare; when they pass, the options go to the pipeline.
+  StartRefusal RunChecks(const InstallationOptions& choice);
+  void Refuse(StartRefusal refusal, const RefusalNotice& tell);
   void Track(const wchar_t* name, const std::wstring& reason = std::wstring(), float elapsed = 0.0f) const;
   RunStep Fail(RunPhase phase, double value, const std::wstring& text, bool rejected);
   void TrackDownloadFailure(long code, const std::wstring& text);
   std::uint64_t FreeBytesOn(const std::wstring& path) const;
 
   RunServices m_Services;
+  std::shared_ptr<PipelineEventQueue> m_Reports;
+  DownloadCallback m_Listener;
   std::unique_ptr<CDownloadInstaller> m_Pipeline;
   State m_State = State::Idle;
 
@@ -205,6 +227,7 @@ class InstallationRun {
   std::optional<bool> m_ConsoleUserIsAdmin;
   bool m_RunningAsAdmin = false;
 
+  InstallationOptions m_PreparedOptions;
   std::wstring m_InstallFolder;
   std::wstring m_ProductExe;
   std::wstring m_ReportedUninstallEntry;

@@ -172,8 +172,8 @@ namespace {
 // temporary folder cannot lead the removal elsewhere.
 void RemoveTree(const std::wstring& folder) {
   WIN32_FIND_DATAW found = {};
-  HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
+  const Utils::ScopedFindHandle search(::FindFirstFileW((folder + L"\\*").c_str(), &found));
+  if (search) {
     do {
       const std::wstring name = found.cFileName;
       if (name == L"." || name == L"..") continue;
@@ -187,8 +187,7 @@ void RemoveTree(const std::wstring& folder) {
       } else {
         ::DeleteFileW(path.c_str());
       }
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileW(search.Get(), &found));
   }
   ::RemoveDirectoryW(folder.c_str());
 }

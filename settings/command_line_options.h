@@ -1,10 +1,11 @@
 #pragma once
 
-// The installer's command line as key/value options ("-key=value"). Pure
-// apart from the system's argument splitter.
+// The installer's command line as key/value options ("-key=value"), made by
+// ParseInstallerCommandLine (installer_command_line.h). Pure.
 
 #include <map>
 #include <string>
+#include <utility>
 
 class CommandLineOptions {
  public:
@@ -28,11 +29,3 @@ class CommandLineOptions {
  private:
   Map m_Options;
 };
-
-// Splits `text` by the system's rules (quotes group, backslashes before
-// quotes). Every argument counts, the program path included. "-key=value"
-// gives key "-key" and everything after the first "="; any other argument is
-// a key with an empty value. The first occurrence of a key wins; keys are
-// case-sensitive. An argument "/D=" ends the options: the rest of the line
-// is the installation folder (see unattended_options.h).
-CommandLineOptions ParseCommandLine(const std::wstring& commandLine);

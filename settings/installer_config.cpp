@@ -143,6 +143,11 @@ void LoadSettingsFile(InstallerSettings& settings, const std::wstring& exePath) 
 
 void LoadSettingsFile() { LoadSettingsFile(InstallerConfig, RunningExecutablePath()); }
 
+void ApplyEarlyCommandLineOptions(InstallerSettings& settings, const CommandLineOptions& options) {
+  if (options.Has(L"-analyticsurl")) SetAnalyticsUrl(settings, options.GetString(L"-analyticsurl"));
+  if (options.Has(L"-proxy")) settings.ProxyOverride = options.GetString(L"-proxy");
+}
+
 void ApplyCommandLineOptions(InstallerSettings& settings, const CommandLineOptions& options) {
   if (options.Has(L"-downloadurl")) TakeDownloadUrl(settings, options.GetString(L"-downloadurl"));
   if (options.Has(L"-downloadtype")) settings.DownloadType = options.GetInt(L"-downloadtype");
@@ -156,20 +161,4 @@ void ApplyCommandLineOptions(InstallerSettings& settings, const CommandLineOptio
   if (options.Has(L"-instcmd")) settings.InstCmd = options.GetString(L"-instcmd");
   if (options.Has(L"-language")) settings.LanguageIndex = options.GetInt(L"-language");
   if (options.Has(L"-publisherpins")) AddPublisherPins(settings, options.GetString(L"-publisherpins"));
-  ApplyEarlyCommandLineOptions(settings, options);
-}
-
-void ApplyEarlyCommandLineOptions(InstallerSettings& settings, const CommandLineOptions& options) {
-  if (options.Has(L"-analyticsurl")) SetAnalyticsUrl(settings, options.GetString(L"-analyticsurl"));
-  if (options.Has(L"-proxy")) settings.ProxyOverride = options.GetString(L"-proxy");
-}
-
-void ApplyEarlyCommandLine() {
-  const wchar_t* commandLine = ::GetCommandLineW();
-  ApplyEarlyCommandLineOptions(InstallerConfig, ParseCommandLine(commandLine ? commandLine : L""));
-}
-
-void ApplyCommandLine() {
-  const wchar_t* commandLine = ::GetCommandLineW();
-  ApplyCommandLineOptions(InstallerConfig, ParseCommandLine(commandLine ? commandLine : L""));
 }

@@ -3,8 +3,9 @@
 // The process-wide settings record. Three layers, each overriding the one
 // before: the compiled-in product profile, the settings file
 // "VolenInstallerConfig.ini" beside the executable (read during static
-// initialisation, before the entry point), and the command line (applied by
-// start-up after the single-instance lock and the tracker start).
+// initialisation, before the entry point), and the command line (parsed
+// once by start-up and applied after the single-instance lock, the
+// endpoint and the proxy before the tracker starts, the rest after).
 //
 // Threading: written only on the UI thread during start-up, before any
 // worker exists (CurlReady included); afterwards every thread reads it
@@ -75,13 +76,11 @@ void LoadSettingsFile(InstallerSettings& settings, const std::wstring& exePath);
 // The same for the running executable, into InstallerConfig.
 void LoadSettingsFile();
 
-// The command-line layer: options of the table, in order, only when present.
-// "-downloadscale" without a number keeps the value of the earlier layers.
-void ApplyCommandLineOptions(InstallerSettings& settings, const CommandLineOptions& options);
-// The same with the process's own command line, into InstallerConfig.
-void ApplyCommandLine();
-
-// The options that must be in place before the tracker starts (the analytics
-// endpoint), applied ahead of the rest of the command line.
+// The command-line layer (the options of ParseInstallerCommandLine), in two
+// steps at start-up. First the options that must be in place before the
+// tracker starts: the analytics endpoint and the proxy override.
 void ApplyEarlyCommandLineOptions(InstallerSettings& settings, const CommandLineOptions& options);
-void ApplyEarlyCommandLine();
+// Then, once it has started, the rest of the table, in order, only when
+// present. "-downloadscale" without a number keeps the value of the earlier
+// layers.
+void ApplyCommandLineOptions(InstallerSettings& settings, const CommandLineOptions& options);

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "base/debug_log.h"
+#include "base/scoped_com.h"
 #include "base/text_convert.h"
 #include "tracking/system_facts.h"
 #include "tracking/tracking_constants.h"
@@ -15,14 +16,6 @@ namespace volen {
 namespace beacon {
 
 namespace {
-
-// Frees an item-id list from the shell.
-struct ScopedIdList {
-  LPITEMIDLIST list = nullptr;
-  ~ScopedIdList() {
-    if (list) ::CoTaskMemFree(list);
-  }
-};
 
 // Local application data from Windows 7 on, the common documents before;
 // shortened to its 8.3 form. Empty on any failure, and when the user's
@@ -38,13 +31,13 @@ std::string SystemBaseFolder() {
       return std::string();
     }
   }
-  ScopedIdList ids;
+  Utils::ScopedCoTaskMemory<ITEMIDLIST> ids;
   if (FAILED(::SHGetSpecialFolderLocation(nullptr, sevenOrLater ? CSIDL_LOCAL_APPDATA : CSIDL_COMMON_DOCUMENTS,
-                                          &ids.list)) ||
-      !ids.list)
+                                          ids.Receive())) ||
+      !ids)
     return std::string();
   char path[MAX_PATH] = {};
-  if (!::SHGetPathFromIDListA(ids.list, path)) return std::string();
+  if (!::SHGetPathFromIDListA(ids.Get(), path)) return std::string();
   char shortPath[MAX_PATH] = {};
   const DWORD length = ::GetShortPathNameA(path, shortPath, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return std::string();

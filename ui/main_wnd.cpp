@@ -27,6 +27,7 @@
 #include "utils/user_launch.h"
 #include "base/debug_log.h"
 #include "base/process_clock.h"
+#include "base/scoped_com.h"
 #include "base/text_convert.h"
 
 using namespace MainWndNames;
@@ -59,9 +60,9 @@ CMainWnd::CMainWnd(MainWndServices services)
     : SkinUI::CSkinFrame(SkinUI::WindowDescriptor::ForLayout(kLayout)), m_Services(std::move(services)) {}
 
 CMainWnd::~CMainWnd() {
-  // The window goes first, so that no report can be queued for it any more:
-  // the pipeline's workers still running post into the void (the mailbox
-  // frees their records) until the pipeline has joined them.
+  // The window goes first, so that no report can be announced to it any
+  // more: the pipeline's workers still running report into the void (the
+  // queue drops what it cannot announce) until the pipeline has joined them.
   if (m_Hwnd && ::IsWindow(m_Hwnd)) ::DestroyWindow(m_Hwnd);
   if (m_NetworkCheck) m_NetworkCheck->Join();
   m_NetworkCheck.reset();
@@ -97,8 +98,10 @@ void CMainWnd::InitWindow() {
   if (!::ChangeWindowMessageFilterEx(m_Hwnd, kMsgDownloaderStarted, MSGFLT_ALLOW, nullptr))
     LOG_LINE(L"CMainWnd::InitWindow", L"message %u not let through: %lu\r\n", kMsgDownloaderStarted, ::GetLastError());
 
-  m_PipelineListener = MakePipelineListener(m_Hwnd, m_Mailbox);
-  m_Run = std::make_unique<InstallationRun>(m_Services.Run, m_PipelineListener);
+  // Each report waits in the run's queue; the message names it.
+  m_Run = std::make_unique<InstallationRun>(m_Services.Run, [window = m_Hwnd](const PipelineEventRecord* record) {
+    return ::PostMessageW(window, kMsgPipelineEvent, 0, reinterpret_cast<LPARAM>(record)) != FALSE;
+  });
 
   if (m_InstallDirEdit) m_InstallDirEdit->SetText(DefaultInstallFolder());
   CenterWindow();
@@ -211,25 +214,25 @@ std::wstring CMainWnd::ChosenInstallFolder() {
 }
 
 bool CMainWnd::BeginInstallation(const std::wstring& folder, bool desktopShortcut, bool quickLaunchShortcut) {
-  if (!StartAllowed()) {
-    LOG_LINE(L"CMainWnd::BeginInstallation", L"a start is already under way; this one is ignored\r\n");
-    return false;
-  }
-  // From here until the run ends or is refused, no click starts another.
-  m_StartChecking = true;
-  EnableInstallButtons(false);
   InstallationOptions choice;
   choice.InstallFolder = folder;
   choice.DesktopShortcut = desktopShortcut;
   choice.QuickLaunchShortcut = quickLaunchShortcut;
   choice.Language = PackageLanguageCode();
-  const StartRefusal refusal = m_Run->Prepare(std::move(choice));
-  if (refusal != StartRefusal::None) {
-    OnStartRefused(refusal);
-    m_StartChecking = false;
+  return BeginInstallation(std::move(choice));
+}
+
+bool CMainWnd::BeginInstallation(InstallationOptions choice) {
+  if (m_Run->Busy()) {
+    LOG_LINE(L"CMainWnd::BeginInstallation", L"a start is already under way; this one is ignored\r\n");
     return false;
   }
-  m_StartChecking = false;
+  EnableInstallButtons(false);
+  // Until the run ends or is refused (its dialog closed), the run refuses
+  // any other start.
+  const StartRefusal refusal =
+      m_Run->Prepare(std::move(choice), [this](StartRefusal refused) { OnStartRefused(refused); });
+  if (refusal != StartRefusal::None) return false;
   if (m_Run->NetworkCheckWanted()) {
     StartNetworkCheck();
   } else {
@@ -237,8 +240,6 @@ bool CMainWnd::BeginInstallation(const std::wstring& folder, bool desktopShortcu
   }
   return true;
 }
-
-bool CMainWnd::StartAllowed() const { return !m_StartChecking && m_Run && !m_Run->Busy(); }
 
 void CMainWnd::EnableInstallButtons(bool enabled) {
   if (m_CustomInstallBtn) m_CustomInstallBtn->SetEnabled(enabled);
@@ -325,7 +326,7 @@ SkinUI::CControlUI* CMainWnd::CreateControl(const std::wstring& tag) { return Sk
 void CMainWnd::OnClick(SkinUI::Notification& notification) {
   SkinUI::CControlUI* sender = notification.Sender;
   const std::wstring name = sender ? sender->GetName() : std::wstring();
-  if ((name == kDefaultInstallBtn || name == kCustomInstallBtn) && !StartAllowed()) {
+  if ((name == kDefaultInstallBtn || name == kCustomInstallBtn) && m_Run->Busy()) {
     // The second click of a double click, or a click while a start is
     // checked or a run is under way: one start per click sequence.
     LOG_LINE(L"CMainWnd::OnClick", L"%s ignored: a start is under way\r\n", name.c_str());
@@ -349,11 +350,9 @@ void CMainWnd::OnClick(SkinUI::Notification& notification) {
     browse.hwndOwner = m_Hwnd;
     browse.lpszTitle = kChooseFolder;
     browse.ulFlags = kBrowseNewDialogStyle;
-    if (PIDLIST_ABSOLUTE picked = ::SHBrowseForFolderW(&browse)) {
-      wchar_t path[MAX_PATH] = {};
-      if (::SHGetPathFromIDListW(picked, path) && m_InstallDirEdit) m_InstallDirEdit->SetText(path);
-      ::CoTaskMemFree(picked);
-    }
+    const Utils::ScopedCoTaskMemory<ITEMIDLIST> picked(::SHBrowseForFolderW(&browse));
+    wchar_t path[MAX_PATH] = {};
+    if (picked && ::SHGetPathFromIDListW(picked.Get(), path) && m_InstallDirEdit) m_InstallDirEdit->SetText(path);
   } else if (name == kCustomInstallBtn) {
     SendClick(kClickCustomInstall);
     BeginInstallation(ChosenInstallFolder(), IsChecked(m_CreateDesktopCb), IsChecked(m_CreateQuickLaunchCb));
@@ -412,15 +411,11 @@ void CMainWnd::OnTabSelect() {
 }
 
 void CMainWnd::OnCheckNet(WPARAM result) {
-  const StartRefusal refusal = m_Run->JudgeNetwork(static_cast<Utils::NetworkCheckResult>(result));
-  if (refusal != StartRefusal::None) {
-    // Its dialog is part of the attempt: no new start meanwhile.
-    m_StartChecking = true;
-    OnStartRefused(refusal);
-    m_StartChecking = false;
-    return;
-  }
-  SendInstallDecision(1);
+  // A refusal's dialog is part of the attempt: the run refuses a new start
+  // meanwhile.
+  const StartRefusal refusal = m_Run->JudgeNetwork(static_cast<Utils::NetworkCheckResult>(result),
+                                                   [this](StartRefusal refused) { OnStartRefused(refused); });
+  if (refusal == StartRefusal::None) SendInstallDecision(1);
 }
 
 void CMainWnd::OnInstallDecision(WPARAM proceed) {
@@ -451,11 +446,12 @@ void CMainWnd::OnTimer(SkinUI::Notification& notification) {
 void CMainWnd::OnDownloaderStartedMessage() { m_Run->NoteDownloaderStarted(); }
 
 void CMainWnd::OnPipelineMessage(LPARAM lParam) {
-  // Only records this window's listener posted, each once: the message can
-  // come from any process, with any number in it.
-  const std::unique_ptr<PipelineEventRecord> record = m_Mailbox->Take(lParam);
+  // Only records waiting in the run's queue, each once: the message can come
+  // from any process, with any number in it.
+  const std::unique_ptr<PipelineEventRecord> record =
+      m_Run ? m_Run->Reports().Take(reinterpret_cast<const void*>(lParam)) : nullptr;
   if (!record) {
-    LOG_LINE(L"CMainWnd::HandleMessage", L"message %u with a record this window did not post: ignored\r\n",
+    LOG_LINE(L"CMainWnd::HandleMessage", L"message %u naming no record of the run's queue: ignored\r\n",
              kMsgPipelineEvent);
     return;
   }

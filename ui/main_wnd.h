@@ -4,8 +4,9 @@
 // finished) over one InstallationRun, which makes the checks, drives the
 // pipeline and keeps the run's state; the window adds the pages, dialogs,
 // progress, the network check's worker and the retry. The pipeline's reports
-// reach it posted as PipelineEventRecords. UI thread only, except the
-// pipeline listener and the network check, which only post to the window.
+// wait in the run's queue, each announced to the window as message 2024. UI
+// thread only, except the pipeline listener and the network check, which only
+// post to the window.
 
 #include <windows.h>
 
@@ -17,7 +18,6 @@
 
 #include "base/thread.h"
 #include "install/installation_run.h"
-#include "ui/pipeline_event.h"
 #include "ui/skin_frame.h"
 
 namespace SkinUI {
@@ -61,8 +61,10 @@ class CMainWnd : public SkinUI::CSkinFrame {
   bool IsDefaultInstallFolder(const std::wstring& folder);
 
   // Checks and hands the run on (to the network check or straight to the
-  // pipeline); false when it was refused.
+  // pipeline); false when it was refused, or ignored because the run says a
+  // start or a run is under way.
   bool BeginInstallation(const std::wstring& folder, bool desktopShortcut, bool quickLaunchShortcut);
+  bool BeginInstallation(InstallationOptions choice);
   void StartNetworkCheck();
 
   // The pipeline's reports, one at a time in posting order.
@@ -76,7 +78,7 @@ class CMainWnd : public SkinUI::CSkinFrame {
   const std::wstring& InstallFolder() const { return m_Run->InstallFolder(); }
   InstallationRun& Run() { return *m_Run; }
   // The pipeline's listener: what a worker calls to post a report here.
-  const DownloadCallback& PipelineListener() const { return m_PipelineListener; }
+  const DownloadCallback& PipelineListener() const { return m_Run->Listener(); }
 
  protected:
   void InitWindow() override;
@@ -108,10 +110,9 @@ class CMainWnd : public SkinUI::CSkinFrame {
   void OnInstallFailure(const RunStep& step);
   void OnDownloadFailureDialog();
   void OnRemovalFailure();
-  // Shows why a start was refused and ends the attempt.
+  // Shows why a start was refused and ends the attempt; the run counts the
+  // attempt as under way until this returns.
   void OnStartRefused(StartRefusal refusal);
-  // A start may begin: no attempt is being checked and no run is under way.
-  bool StartAllowed() const;
   void EnableInstallButtons(bool enabled);
 
   // Sends the "install" decision synchronously (0: refused, 1: go on).
@@ -127,10 +128,6 @@ class CMainWnd : public SkinUI::CSkinFrame {
   void OnPipelineMessage(LPARAM lParam);
 
   MainWndServices m_Services;
-  // Records the listener posted and the window has not handled yet; shared
-  // with the listener, which may outlive the window's handle.
-  std::shared_ptr<PipelineEventMailbox> m_Mailbox = std::make_shared<PipelineEventMailbox>();
-  DownloadCallback m_PipelineListener;
   std::unique_ptr<InstallationRun> m_Run;
   std::unique_ptr<Utils::Thread> m_NetworkCheck;
 
@@ -160,9 +157,6 @@ class CMainWnd : public SkinUI::CSkinFrame {
   SkinUI::CComboUI* m_LanguageCombo = nullptr;
 
   int m_PreviousPage = 0;
-  // A start is being checked (its dialogs may be open): clicks that would
-  // start another are ignored.
-  bool m_StartChecking = false;
   // "立即体验" was pressed: the product starts once, whatever else is clicked.
   bool m_ProductRequested = false;
   bool m_FirstPaintLogged = false;

@@ -73,8 +73,8 @@ using InstallChecks::kProductFolder;
 
 using Product::kTermsUrl;
 
-// Window messages: the pipeline's reports (lParam: a PipelineEventRecord of
-// the window's own mailbox) and the downloader-started message other
+// Window messages: the pipeline's reports (lParam: a PipelineEventRecord
+// waiting in the run's queue) and the downloader-started message other
 // processes send.
 inline constexpr UINT kMsgPipelineEvent = WM_USER + 1000;
 inline constexpr UINT kMsgDownloaderStarted = WM_USER + 200;

@@ -16,7 +16,7 @@ using namespace MainWndNames;
 using namespace MainWndText;
 
 void CMainWnd::HandlePipelineEvent(const PipelineEventRecord& record) {
-  const RunStep step = m_Run->Handle(record.Code, record.Value, record.Text);
+  const RunStep step = m_Run->Handle(record);
   switch (step.What) {
     case RunStep::Kind::Progress:
       DisplayProgress(step.Percent);
@@ -95,13 +95,8 @@ void CMainWnd::OnDownloadFailureDialog() {
     case CMessageBoxWnd::kCancel:  // "稍后再试"
       if (m_Run->InstalledBefore()) CloseWindow();
       break;
-    case CMessageBoxWnd::kOk:  // "重新安装"
-      if (m_PreviousPage == kPageWelcome) {
-        retrying = BeginInstallation(DefaultInstallFolder(), true, true);
-      } else if (m_PreviousPage == kPageCustom) {
-        retrying = BeginInstallation(ChosenInstallFolder(), IsChecked(m_CreateDesktopCb),
-                                     IsChecked(m_CreateQuickLaunchCb));
-      }
+    case CMessageBoxWnd::kOk:  // "重新安装": the failed run's own options again
+      retrying = BeginInstallation(m_Run->PreparedOptions());
       break;
     default:
       break;

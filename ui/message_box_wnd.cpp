@@ -43,7 +43,7 @@ void CMessageBoxWnd::InitWindow() {
   if (m_Text && m_TextLbl) m_TextLbl->SetText(*m_Text);
   if (m_Caption && m_CaptionLbl) m_CaptionLbl->SetText(*m_Caption);
   // A screen reader names the dialog by its caption, as it would a system one.
-  if (m_CaptionLbl) Host().SetAccessibleWindowName(m_CaptionLbl->GetAccessibleName());
+  if (m_CaptionLbl) Host().Accessibility().SetWindowName(m_CaptionLbl->GetAccessibleName());
 }
 
 LRESULT CMessageBoxWnd::MessageFilter(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {

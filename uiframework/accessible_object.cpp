@@ -79,7 +79,7 @@ class CNativeChildObject : public IAccessible {
     if (IsSelf(child)) {
       CControlHost* host = m_Parent->Host();
       if (!host) return kDisconnected;
-      CControlUI* control = host->AccessibleControl(m_Id);
+      CControlUI* control = host->Accessibility().Control(m_Id);
       if (control && !control->GetAccName().empty()) return ReturnText(control->GetAccessibleName(), name);
     }
     return m_System->get_accName(child, name);
@@ -223,12 +223,12 @@ bool CAccessibleClient::Resolve(const VARIANT& child, int& id, CControlUI*& cont
   if (!m_Host || child.vt != VT_I4) return false;
   id = child.lVal;
   if (id == CHILDID_SELF) return true;
-  control = m_Host->AccessibleControl(id);
+  control = m_Host->Accessibility().Control(id);
   return control != nullptr;
 }
 
 IDispatch* CAccessibleClient::ChildObject(int id) {
-  CControlUI* control = m_Host ? m_Host->AccessibleControl(id) : nullptr;
+  CControlUI* control = m_Host ? m_Host->Accessibility().Control(id) : nullptr;
   HWND native = control ? control->GetNativeWindow() : nullptr;
   if (!native) return nullptr;
   IAccessible* system = nullptr;
@@ -263,7 +263,7 @@ HRESULT CAccessibleClient::get_accChildCount(LONG* count) {
   if (!count) return E_POINTER;
   *count = 0;
   if (!m_Host) return kDisconnected;
-  *count = m_Host->AccessibleCount();
+  *count = m_Host->Accessibility().Count();
   return S_OK;
 }
 
@@ -282,7 +282,7 @@ HRESULT CAccessibleClient::get_accName(VARIANT child, BSTR* name) {
   int id = 0;
   CControlUI* control = nullptr;
   if (!Resolve(child, id, control)) return m_Host ? E_INVALIDARG : kDisconnected;
-  return ReturnText(control ? control->GetAccessibleName() : m_Host->AccessibleWindowName(), name);
+  return ReturnText(control ? control->GetAccessibleName() : m_Host->Accessibility().WindowName(), name);
 }
 
 HRESULT CAccessibleClient::get_accValue(VARIANT child, BSTR* value) {
@@ -301,7 +301,7 @@ HRESULT CAccessibleClient::get_accRole(VARIANT child, VARIANT* role) {
   CControlUI* control = nullptr;
   if (!Resolve(child, id, control)) return m_Host ? E_INVALIDARG : kDisconnected;
   role->vt = VT_I4;
-  role->lVal = control ? control->GetAccessibleRole() : m_Host->AccessibleWindowRole();
+  role->lVal = control ? control->GetAccessibleRole() : m_Host->Accessibility().WindowRole();
   return S_OK;
 }
 
@@ -316,10 +316,10 @@ HRESULT CAccessibleClient::get_accState(VARIANT child, VARIANT* state) {
   long value = 0;
   if (control) {
     value = control->GetAccessibleState();
-    if (windowFocused && m_Host->GetFocus() == control && !control->GetNativeWindow()) value |= STATE_SYSTEM_FOCUSED;
+    if (windowFocused && m_Host->Focus().Get() == control && !control->GetNativeWindow()) value |= STATE_SYSTEM_FOCUSED;
   } else {
     value = STATE_SYSTEM_FOCUSABLE;
-    if (windowFocused && !m_Host->GetFocus()) value |= STATE_SYSTEM_FOCUSED;
+    if (windowFocused && !m_Host->Focus().Get()) value |= STATE_SYSTEM_FOCUSED;
     if (!::IsWindowVisible(hwnd)) value |= STATE_SYSTEM_INVISIBLE;
   }
   state->vt = VT_I4;
@@ -345,13 +345,13 @@ HRESULT CAccessibleClient::get_accFocus(VARIANT* child) {
   if (!m_Host) return kDisconnected;
   HWND hwnd = m_Host->GetHwnd();
   HWND focus = ::GetFocus();
-  CControlUI* control = m_Host->GetFocus();
+  CControlUI* control = m_Host->Focus().Get();
   if (focus == hwnd) {
-    ToVariant(control && !control->GetNativeWindow() ? m_Host->AccessibleId(control) : CHILDID_SELF, child);
+    ToVariant(control && !control->GetNativeWindow() ? m_Host->Accessibility().Id(control) : CHILDID_SELF, child);
     return S_OK;
   }
   if (focus && control && control->GetNativeWindow() == focus) {
-    ToVariant(m_Host->AccessibleId(control), child);
+    ToVariant(m_Host->Accessibility().Id(control), child);
     return S_OK;
   }
   return S_FALSE;
@@ -380,7 +380,7 @@ HRESULT CAccessibleClient::accSelect(LONG flags, VARIANT child) {
     return S_OK;
   }
   if (!control->IsFocusable() || !control->IsEnabled() || !control->IsVisibleInTree()) return E_FAIL;
-  m_Host->SetFocus(control);
+  m_Host->Focus().Set(control);
   return S_OK;
 }
 
@@ -415,8 +415,8 @@ HRESULT CAccessibleClient::accNavigate(LONG direction, VARIANT start, VARIANT* e
   if (!Resolve(start, id, control)) return m_Host ? E_INVALIDARG : kDisconnected;
   m_Host->UpdateLayout();
   std::vector<NavigationItem> shown;
-  for (int i = 1; i <= m_Host->AccessibleCount(); ++i) {
-    CControlUI* item = m_Host->AccessibleControl(i);
+  for (int i = 1; i <= m_Host->Accessibility().Count(); ++i) {
+    CControlUI* item = m_Host->Accessibility().Control(i);
     if (item && item->IsVisibleInTree()) shown.push_back({i, item->GetPos()});
   }
   const int target = NavigateAmong(shown, id, direction);
@@ -438,8 +438,8 @@ HRESULT CAccessibleClient::accHitTest(LONG x, LONG y, VARIANT* child) {
   m_Host->UpdateLayout();
   // Later controls paint over earlier ones (and a page comes before what it
   // holds), so the last one under the point is the one seen.
-  for (int i = m_Host->AccessibleCount(); i >= 1; --i) {
-    CControlUI* item = m_Host->AccessibleControl(i);
+  for (int i = m_Host->Accessibility().Count(); i >= 1; --i) {
+    CControlUI* item = m_Host->Accessibility().Control(i);
     if (item && item->IsVisibleInTree() && ::PtInRect(&item->GetPos(), point)) {
       ToVariant(i, child);
       return S_OK;
@@ -455,7 +455,7 @@ HRESULT CAccessibleClient::accDoDefaultAction(VARIANT child) {
   if (!Resolve(child, id, control)) return m_Host ? E_INVALIDARG : kDisconnected;
   if (!control || control->GetAccessibleAction().empty()) return DISP_E_MEMBERNOTFOUND;
   if (!control->IsEnabled() || !control->IsVisibleInTree()) return E_FAIL;
-  m_Host->PostAccessibleAction(id);
+  m_Host->Accessibility().PostAction(id);
   return S_OK;
 }
 

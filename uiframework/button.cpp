@@ -156,7 +156,7 @@ void CButtonUI::PaintBorder(HDC dc) {
   } else {
     CLabelUI::PaintBorder(dc);
   }
-  if (m_Focused && m_Host && m_Host->ShowsFocusCues()) {
+  if (m_Focused && m_Host && m_Host->Focus().ShowsCues()) {
     // Around the control, not over it: the ring never hides a text or the
     // look of a pressed or disabled state.
     DrawFocusRing(dc, m_Pos, GetDpi());

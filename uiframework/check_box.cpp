@@ -33,7 +33,7 @@ void CCheckBoxUI::SetCheck(bool selected, bool notify) {
   if (selected == m_Selected) return;
   m_Selected = selected;
   Invalidate();
-  if (m_Host) m_Host->AccessibleChanged(this, EVENT_OBJECT_STATECHANGE);
+  if (m_Host) m_Host->Accessibility().Changed(this, EVENT_OBJECT_STATECHANGE);
   if (notify && m_Host) m_Host->SendNotify(this, kNotifySelectChanged);
 }
 

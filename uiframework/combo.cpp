@@ -88,7 +88,7 @@ void CComboUI::OnNativeCommand(UINT code) {
     m_CurSel = index;
     if (m_Host) m_Host->SendNotify(this, kNotifyItemSelect, static_cast<WPARAM>(index), previous);
   } else if (code == CBN_SETFOCUS && m_Host) {
-    m_Host->NativeFocusChanged(this);
+    m_Host->Focus().NativeChanged(this);
   }
 }
 

@@ -228,7 +228,7 @@ void CControlUI::SetText(const std::wstring& text) {
   if (text == m_Text) return;
   m_Text = text;
   Invalidate();
-  if (m_Host) m_Host->AccessibleChanged(this, EVENT_OBJECT_NAMECHANGE);
+  if (m_Host) m_Host->Accessibility().Changed(this, EVENT_OBJECT_NAMECHANGE);
 }
 
 void CControlUI::SetVisible(bool visible) {
@@ -251,13 +251,13 @@ void CControlUI::SetEnabled(bool enabled) {
     if (m_Host) m_Host->ControlHidden(this);
   }
   Invalidate();
-  if (m_Host) m_Host->AccessibleChanged(this, EVENT_OBJECT_STATECHANGE);
+  if (m_Host) m_Host->Accessibility().Changed(this, EVENT_OBJECT_STATECHANGE);
 }
 
 bool CControlUI::IsFocused() const { return m_Focused; }
 
 void CControlUI::SetFocus() {
-  if (m_Host) m_Host->SetFocus(this);
+  if (m_Host) m_Host->Focus().Set(this);
 }
 
 void CControlUI::SetBkColor(DWORD argb) {

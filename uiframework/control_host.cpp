@@ -1,16 +1,12 @@
 #include "uiframework/control_host.h"
 
-#include <oleacc.h>
 #include <windowsx.h>
 
 #include <algorithm>
 
-#include "uiframework/accessible_object.h"
-#include "uiframework/attribute_parse.h"
 #include "uiframework/container.h"
 #include "uiframework/dpi_scale.h"
 #include "uiframework/high_contrast.h"
-#include "uiframework/language_table.h"
 #include "uiframework/skin_constants.h"
 
 namespace SkinUI {
@@ -22,10 +18,6 @@ std::vector<CControlHost*>& AttachedHosts() {
   static std::vector<CControlHost*> hosts;
   return hosts;
 }
-
-// Once the keyboard has been used in one window, every window of the thread
-// shows its focus: a dialog opened with a key shows it from the start.
-bool g_FocusCues = false;
 
 bool IsSelfOrDescendant(const CControlUI* control, const CControlUI* ancestor) {
   for (const CControlUI* c = control; c; c = c->GetParent())
@@ -42,15 +34,6 @@ CControlHost::~CControlHost() {
   // the host still exists.
   m_Root.reset();
   Detach();
-  ReleaseAccessible();
-}
-
-void CControlHost::ReleaseAccessible() {
-  // A screen reader may hold the object longer than the window lives.
-  if (!m_Accessible) return;
-  m_Accessible->Disconnect();
-  m_Accessible->Release();
-  m_Accessible = nullptr;
 }
 
 void CControlHost::Attach(HWND hwnd) {
@@ -78,8 +61,7 @@ void CControlHost::Detach() {
   for (const TimerEntry& entry : m_Timers) ::KillTimer(hwnd, entry.NativeId);
   m_Timers.clear();
   m_TrackingMouse = false;
-  if (hwnd) ::KillTimer(hwnd, kAccessibleTimer);
-  ReleaseAccessible();
+  m_Accessibility.Detach(hwnd);
 }
 
 void CControlHost::SetDocument(LayoutDocument document) {
@@ -89,16 +71,11 @@ void CControlHost::SetDocument(LayoutDocument document) {
   m_Fonts.SetDpi(m_Dpi);
   for (const FontDefinition& font : document.Fonts) m_Fonts.Add(font.Id, font.Style, font.IsDefault);
   m_Root = std::move(document.Root);
-  m_AccControls.clear();
-  m_AccShown.clear();
-  m_AccAnnounced = false;
+  m_Accessibility.TakeLayout(nullptr);
   if (!m_Root) return;
   m_Root->SetHost(this, nullptr);
   m_Root->ForEach([](CControlUI& control) { control.DoInit(); });
-  m_Root->ForEach([this](CControlUI& control) {
-    if (control.GetAccessibleRole() != 0) m_AccControls.push_back(&control);
-  });
-  m_AccShown.assign(m_AccControls.size(), false);
+  m_Accessibility.TakeLayout(m_Root.get());
   NeedUpdate();
 }
 
@@ -126,8 +103,6 @@ SIZE CControlHost::MeasureText(int fontId, const std::wstring& text) {
   return SIZE{box.right - box.left, box.bottom - box.top};
 }
 
-bool CControlHost::ShowsFocusCues() const { return g_FocusCues; }
-
 void CControlHost::NeedUpdate() {
   m_NeedUpdate = true;
   if (m_Hwnd) ::InvalidateRect(m_Hwnd, nullptr, FALSE);
@@ -152,7 +127,7 @@ void CControlHost::Layout(const RECT& rect) {
   m_Root->SetPos(rect);
   m_Root->ForEach([](CControlUI& control) { control.SyncNative(); });
   InvalidateAll();
-  AnnounceVisibility();
+  m_Accessibility.AnnounceVisibility();
 }
 
 void CControlHost::UpdateLayout() {
@@ -296,182 +271,6 @@ bool CControlHost::HasTimer(const CControlUI* control, UINT id) const {
                      [&](const TimerEntry& entry) { return entry.Control == control && entry.Id == id; });
 }
 
-void CControlHost::SetFocus(CControlUI* control) {
-  if (control && (!control->IsFocusable() || !control->IsEnabled() || !control->IsVisibleInTree())) return;
-  const bool changed = control != m_Focus;
-  if (changed) {
-    CControlUI* previous = m_Focus;
-    m_Focus = control;
-    if (previous) {
-      previous->SetFocusState(false);
-      ControlEvent event{ControlEventType::KillFocus};
-      previous->DoEvent(event);
-    }
-    if (control) {
-      control->SetFocusState(true);
-      ControlEvent event{ControlEventType::SetFocus};
-      control->DoEvent(event);
-    }
-  }
-  if (!m_Hwnd) return;
-  HWND target = (control && control->GetNativeWindow()) ? control->GetNativeWindow() : m_Hwnd;
-  if (::GetFocus() != target) {
-    // WM_SETFOCUS (or the native child's own event) tells screen readers.
-    ::SetFocus(target);
-  } else if (changed && control && !control->GetNativeWindow()) {
-    RaiseFocusEvent(control);
-  }
-}
-
-bool CControlHost::HasKeyboardFocus() const {
-  HWND focus = ::GetFocus();
-  return m_Hwnd && focus && (focus == m_Hwnd || ::IsChild(m_Hwnd, focus));
-}
-
-void CControlHost::RaiseFocusEvent(CControlUI* control) {
-  // Posted: when the window itself has just taken the focus, the system
-  // announces the window's client after this message; the control's event
-  // must come last, or a screen reader ends up on the window.
-  const int id = AccessibleId(control);
-  if (m_Hwnd && id) ::PostMessageW(m_Hwnd, kMsgAccessibleFocus, static_cast<WPARAM>(id), 0);
-}
-
-CControlUI* CControlHost::AccessibleControl(int id) const {
-  return (id >= 1 && id <= AccessibleCount()) ? m_AccControls[static_cast<size_t>(id - 1)] : nullptr;
-}
-
-int CControlHost::AccessibleId(const CControlUI* control) const {
-  if (!control) return 0;
-  for (size_t i = 0; i < m_AccControls.size(); ++i)
-    if (m_AccControls[i] == control) return static_cast<int>(i) + 1;
-  return 0;
-}
-
-void CControlHost::AccessibleChanged(CControlUI* control, DWORD event) {
-  // Nothing is announced before the window is first shown, nor for what is
-  // not on the screen.
-  if (!m_Hwnd || !m_AccAnnounced || !control || !control->IsVisibleInTree()) return;
-  const int id = AccessibleId(control);
-  if (!id) return;
-  if (event == EVENT_OBJECT_NAMECHANGE || event == EVENT_OBJECT_VALUECHANGE) {
-    const std::uint32_t now = ::GetTickCount();
-    if (!m_Throttle.Offer(id, event, now)) {
-      ::SetTimer(m_Hwnd, kAccessibleTimer, std::max<UINT>(m_Throttle.NextDueIn(now), USER_TIMER_MINIMUM), nullptr);
-      return;
-    }
-  }
-  ::NotifyWinEvent(event, m_Hwnd, OBJID_CLIENT, id);
-}
-
-void CControlHost::OnThrottleTimer() {
-  const std::uint32_t now = ::GetTickCount();
-  for (const auto& due : m_Throttle.Due(now)) {
-    CControlUI* control = AccessibleControl(due.first);
-    if (control && control->IsVisibleInTree()) ::NotifyWinEvent(due.second, m_Hwnd, OBJID_CLIENT, due.first);
-  }
-  if (m_Throttle.HasPending())
-    ::SetTimer(m_Hwnd, kAccessibleTimer, std::max<UINT>(m_Throttle.NextDueIn(now), USER_TIMER_MINIMUM), nullptr);
-  else
-    ::KillTimer(m_Hwnd, kAccessibleTimer);
-}
-
-void CControlHost::PostAccessibleAction(int id) {
-  if (m_Hwnd) ::PostMessageW(m_Hwnd, kMsgAccessibleAction, static_cast<WPARAM>(id), 0);
-}
-
-void CControlHost::OnAccessibleAction(int id) {
-  CControlUI* control = AccessibleControl(id);
-  if (!control || !control->IsEnabled() || !control->IsVisibleInTree()) return;
-  // What a click does: the pressed control takes the focus, then acts.
-  if (control->IsFocusable()) SetFocus(control);
-  control->Activate();
-}
-
-std::wstring CControlHost::AccessibleWindowName() const {
-  if (!m_AccWindowName.empty()) return m_AccWindowName;
-  const std::wstring& layoutName = m_Window.Get(L"accname");
-  if (!layoutName.empty()) return CLanguageTable::Instance().Apply(layoutName);
-  if (!m_Hwnd) return std::wstring();
-  wchar_t title[256] = {};
-  ::GetWindowTextW(m_Hwnd, title, 256);
-  return title;
-}
-
-long CControlHost::AccessibleWindowRole() const {
-  return EqualsNoCase(m_Window.Get(L"accrole"), L"dialog") ? ROLE_SYSTEM_DIALOG : ROLE_SYSTEM_CLIENT;
-}
-
-void CControlHost::AnnounceVisibility() {
-  if (!m_Hwnd || !::IsWindowVisible(m_Hwnd) || !m_Root) return;
-  const bool first = !m_AccAnnounced;
-  m_AccAnnounced = true;
-  bool changed = false;
-  std::vector<int> alerts;
-  for (size_t i = 0; i < m_AccControls.size(); ++i) {
-    CControlUI* control = m_AccControls[i];
-    const bool shown = control && control->IsVisibleInTree();
-    if (shown == m_AccShown[i]) continue;
-    m_AccShown[i] = shown;
-    changed = true;
-    const int id = static_cast<int>(i) + 1;
-    if (!shown) {
-      for (DWORD event : m_Throttle.TakePending(id, ::GetTickCount())) ::NotifyWinEvent(event, m_Hwnd, OBJID_CLIENT, id);
-    }
-    if (!first) ::NotifyWinEvent(shown ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, m_Hwnd, OBJID_CLIENT, id);
-    if (shown && control->IsAccessibleAlert()) alerts.push_back(id);
-  }
-  if (first && AccessibleWindowRole() == ROLE_SYSTEM_DIALOG)
-    ::NotifyWinEvent(EVENT_SYSTEM_DIALOGSTART, m_Hwnd, OBJID_WINDOW, CHILDID_SELF);
-  if (changed && !first) ::NotifyWinEvent(EVENT_OBJECT_REORDER, m_Hwnd, OBJID_CLIENT, CHILDID_SELF);
-  // A page that took the focused control away hands the focus to its own
-  // default control, so that the keyboard never ends up nowhere.
-  if (changed && !m_Focus && HasKeyboardFocus()) GiveDefaultFocus();
-  for (int id : alerts) ::NotifyWinEvent(EVENT_SYSTEM_ALERT, m_Hwnd, OBJID_CLIENT, id);
-}
-
-void CControlHost::GiveDefaultFocus() {
-  if (!m_Root) return;
-  CControlUI* target = nullptr;
-  m_Root->ForEach([&target](CControlUI& control) {
-    if (!target && control.IsDefaultFocus() && control.IsFocusable() && control.IsEnabled() &&
-        control.IsVisibleInTree())
-      target = &control;
-  });
-  if (target) SetFocus(target);
-}
-
-bool CControlHost::MoveFocus(bool forward) {
-  if (!m_Root) return false;
-  UpdateLayout();
-  std::vector<CControlUI*> order;
-  m_Root->ForEach([&order](CControlUI& control) {
-    if (control.IsFocusable() && control.IsEnabled() && control.IsVisibleInTree()) order.push_back(&control);
-  });
-  if (order.empty()) return false;
-  const auto current = std::find(order.begin(), order.end(), m_Focus);
-  size_t next = 0;
-  if (current == order.end()) {
-    next = forward ? 0 : order.size() - 1;
-  } else {
-    const size_t index = static_cast<size_t>(current - order.begin());
-    next = forward ? (index + 1) % order.size() : (index + order.size() - 1) % order.size();
-  }
-  g_FocusCues = true;
-  SetFocus(order[next]);
-  InvalidateAll();
-  return true;
-}
-
-void CControlHost::NativeFocusChanged(CControlUI* control) {
-  if (control == m_Focus) return;
-  if (m_Focus) {
-    m_Focus->SetFocusState(false);
-    m_Focus->InvalidateWithFocusRing();
-  }
-  m_Focus = control;
-  if (control) control->SetFocusState(true);
-}
-
 CControlUI* CControlHost::FindNativeOwner(HWND child) const {
   CControlUI* owner = nullptr;
   if (m_Root && child) {
@@ -499,6 +298,7 @@ void CControlHost::SetHot(CControlUI* control, POINT point) {
 
 bool CControlHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (!m_Hwnd) return false;
+  if (m_Accessibility.HandleMessage(message, wParam, lParam, result)) return true;
   switch (message) {
     case WM_ERASEBKGND:
       result = 1;
@@ -511,37 +311,11 @@ bool CControlHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
       NeedUpdate();
       return false;
     case WM_TIMER:
-      if (wParam == kAccessibleTimer) {
-        OnThrottleTimer();
-        result = 0;
-        return true;
-      }
-      for (const TimerEntry& entry : m_Timers) {
-        if (entry.NativeId == wParam) {
-          ControlEvent event{ControlEventType::Timer};
-          event.wParam = entry.Id;
-          event.Timestamp = ::GetTickCount();
-          // The handler may kill or add timers; do not touch the list after.
-          entry.Control->DoEvent(event);
-          result = 0;
-          return true;
-        }
-      }
-      return false;
-    case kMsgAsyncNotify: {
-      Notification notification;
-      {
-        std::lock_guard<std::mutex> lock(m_QueueLock);
-        if (m_Queue.empty()) return true;
-        notification = std::move(m_Queue.front());
-        m_Queue.pop_front();
-      }
-      DeliverNotify(notification);
+      if (!OnTimer(wParam)) return false;
       result = 0;
       return true;
-    }
-    case kMsgAccessibleAction:
-      OnAccessibleAction(static_cast<int>(wParam));
+    case kMsgAsyncNotify:
+      DeliverQueuedNotify();
       result = 0;
       return true;
     case WM_SETTINGCHANGE:
@@ -549,26 +323,57 @@ bool CControlHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
       m_HighContrast = IsHighContrastOn();
       InvalidateAll();
       return false;
-    case kMsgAccessibleFocus:
-      if (m_Focus && m_Focus == AccessibleControl(static_cast<int>(wParam)) && ::GetFocus() == m_Hwnd)
-        ::NotifyWinEvent(EVENT_OBJECT_FOCUS, m_Hwnd, OBJID_CLIENT, static_cast<int>(wParam));
+    case WM_SETFOCUS:
+      m_Focus.OnWindowFocus();
+      return false;
+    case WM_MOUSEMOVE:
+    case WM_MOUSELEAVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      if (!OnMouse(message, lParam)) return false;
       result = 0;
       return true;
-    case WM_GETOBJECT:
-      if (static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT) {
-        if (!m_Accessible) m_Accessible = new CAccessibleClient(this);
-        result = ::LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(m_Accessible));
-        return true;
-      }
+    case WM_COMMAND:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+      return OnNativeChild(message, wParam, lParam, result);
+    default:
       return false;
-    case WM_SETFOCUS:
-      // The window has the keyboard again: the control that holds the focus
-      // is announced, or, when none does, the default one takes it.
-      if (m_Focus && !m_Focus->GetNativeWindow())
-        RaiseFocusEvent(m_Focus);
-      else if (!m_Focus)
-        GiveDefaultFocus();
-      return false;
+  }
+}
+
+void CControlHost::DeliverQueuedNotify() {
+  Notification notification;
+  {
+    std::lock_guard<std::mutex> lock(m_QueueLock);
+    if (m_Queue.empty()) return;
+    notification = std::move(m_Queue.front());
+    m_Queue.pop_front();
+  }
+  DeliverNotify(notification);
+}
+
+bool CControlHost::OnTimer(WPARAM nativeId) {
+  for (const TimerEntry& entry : m_Timers) {
+    if (entry.NativeId == nativeId) {
+      ControlEvent event{ControlEventType::Timer};
+      event.wParam = entry.Id;
+      event.Timestamp = ::GetTickCount();
+      // The handler may kill or add timers; do not touch the list after.
+      entry.Control->DoEvent(event);
+      return true;
+    }
+  }
+  return false;
+}
+
+// True when the message was the control's (not to be passed on).
+bool CControlHost::OnMouse(UINT message, LPARAM lParam) {
+  const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  switch (message) {
     case WM_MOUSEMOVE: {
       UpdateLayout();
       if (!m_TrackingMouse) {
@@ -578,7 +383,6 @@ bool CControlHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         track.hwndTrack = m_Hwnd;
         m_TrackingMouse = ::TrackMouseEvent(&track) != FALSE;
       }
-      const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       CControlUI* target = m_Root ? m_Root->FindControlAt(point) : nullptr;
       if (target && !target->IsEnabled()) target = nullptr;
       if (m_Captured) target = (target == m_Captured) ? target : nullptr;
@@ -593,17 +397,15 @@ bool CControlHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       UpdateLayout();
-      const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       CControlUI* target = m_Root ? m_Root->FindControlAt(point) : nullptr;
       if (!target || !target->IsEnabled()) return false;
       m_Captured = target;
       ::SetCapture(m_Hwnd);
       SetHot(target, point);
-      if (target->IsFocusable()) SetFocus(target);
+      if (target->IsFocusable()) m_Focus.Set(target);
       ControlEvent event{ControlEventType::ButtonDown, point};
       event.Timestamp = ::GetTickCount();
       target->DoEvent(event);
-      result = 0;
       return true;
     }
     case WM_LBUTTONUP: {
@@ -611,10 +413,9 @@ bool CControlHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
       m_Captured = nullptr;
       if (::GetCapture() == m_Hwnd) ::ReleaseCapture();
       if (!target) return false;
-      ControlEvent event{ControlEventType::ButtonUp, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}};
+      ControlEvent event{ControlEventType::ButtonUp, point};
       event.Timestamp = ::GetTickCount();
       target->DoEvent(event);
-      result = 0;
       return true;
     }
     case WM_CAPTURECHANGED:
@@ -623,28 +424,26 @@ bool CControlHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         m_Captured = nullptr;
       }
       return false;
-    case WM_COMMAND:
-      if (lParam != 0) {
-        if (CControlUI* owner = FindNativeOwner(reinterpret_cast<HWND>(lParam))) {
-          owner->OnNativeCommand(HIWORD(wParam));
-          result = 0;
-          return true;
-        }
-      }
-      return false;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORLISTBOX:
-      if (CControlUI* owner = FindNativeOwner(reinterpret_cast<HWND>(lParam))) {
-        if (HBRUSH brush = owner->OnNativeColor(reinterpret_cast<HDC>(wParam))) {
-          result = reinterpret_cast<LRESULT>(brush);
-          return true;
-        }
-      }
-      return false;
     default:
       return false;
   }
+}
+
+// Commands and colours of the native children (edit, combo box).
+bool CControlHost::OnNativeChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message == WM_COMMAND) {
+    if (lParam == 0) return false;
+    CControlUI* owner = FindNativeOwner(reinterpret_cast<HWND>(lParam));
+    if (!owner) return false;
+    owner->OnNativeCommand(HIWORD(wParam));
+    result = 0;
+    return true;
+  }
+  CControlUI* owner = FindNativeOwner(reinterpret_cast<HWND>(lParam));
+  HBRUSH brush = owner ? owner->OnNativeColor(reinterpret_cast<HDC>(wParam)) : nullptr;
+  if (!brush) return false;
+  result = reinterpret_cast<LRESULT>(brush);
+  return true;
 }
 
 bool CControlHost::TranslateMessage(const MSG& msg) {
@@ -665,30 +464,15 @@ bool CControlHost::PreTranslate(const MSG& msg) {
     filter->MessageFilter(msg.message, msg.wParam, msg.lParam, handled);
     if (handled) return true;
   }
-  if (msg.message != WM_KEYDOWN) return false;
-  switch (msg.wParam) {
-    case VK_TAB:
-      return MoveFocus(::GetKeyState(VK_SHIFT) >= 0);
-    case VK_RETURN:
-    case VK_SPACE:
-      // Native children (edit, combo) keep their own keys.
-      if (m_Focus && !m_Focus->GetNativeWindow() && msg.hwnd == m_Hwnd) {
-        g_FocusCues = true;
-        return m_Focus->Activate();
-      }
-      return false;
-    default:
-      return false;
-  }
+  return m_Focus.TranslateKey(msg);
 }
 
 void CControlHost::ControlDestroyed(CControlUI* control) {
   KillTimers(control);
-  for (CControlUI*& entry : m_AccControls)
-    if (entry == control) entry = nullptr;
+  m_Accessibility.ControlDestroyed(control);
+  m_Focus.ControlDestroyed(control);
   if (m_Hot == control) m_Hot = nullptr;
   if (m_Captured == control) m_Captured = nullptr;
-  if (m_Focus == control) m_Focus = nullptr;
   std::lock_guard<std::mutex> lock(m_QueueLock);
   for (Notification& queued : m_Queue)
     if (queued.Sender == control) queued.Sender = nullptr;
@@ -704,10 +488,7 @@ void CControlHost::ControlHidden(CControlUI* control) {
     m_Captured->SetPushedState(false);
     m_Captured = nullptr;
   }
-  if (m_Focus && IsSelfOrDescendant(m_Focus, control)) {
-    m_Focus->SetFocusState(false);
-    m_Focus = nullptr;
-  }
+  m_Focus.ControlHidden(control);
 }
 
 }  // namespace SkinUI

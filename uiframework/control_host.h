@@ -1,11 +1,14 @@
 #pragma once
 // CControlHost: everything one window does for its windowless controls. It
 // owns the control tree, the layout's window attributes and fonts; lays the
-// tree out; paints it double-buffered; turns mouse, keyboard, timer and
-// native-child messages into control events; carries notifications to the
-// window's listeners, synchronously or through the window's message queue; and
-// keeps focus. One host per window, used on the window's (UI) thread, except
-// PostNotify, which any thread may call.
+// tree out; paints it double-buffered; turns mouse, timer and native-child
+// messages into control events; carries notifications to the window's
+// listeners, synchronously or through the window's message queue. The focus
+// and its keys (CKeyboardFocus, keyboard_focus.h) and what screen readers see
+// (CAccessibleControls, accessible_controls.h) are parts of their own, reached
+// through Focus() and Accessibility(); HandleMessage hands each message to
+// the part it belongs to. One host per window, used on the window's (UI)
+// thread, except PostNotify, which any thread may call.
 #include <windows.h>
 
 #include <deque>
@@ -14,21 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "uiframework/accessible_controls.h"
 #include "uiframework/control.h"
-#include "uiframework/event_throttle.h"
 #include "uiframework/font_table.h"
 #include "uiframework/gdi_handles.h"
+#include "uiframework/keyboard_focus.h"
 #include "uiframework/layout_builder.h"
 #include "uiframework/notify.h"
 #include "uiframework/window_attributes.h"
 
 namespace SkinUI {
-
-class CAccessibleClient;
-
-// Name changes and value changes of one control reach screen readers at most
-// this often.
-inline constexpr std::uint32_t kAccessibleEventIntervalMs = 1000;
 
 class CControlHost {
  public:
@@ -73,9 +71,6 @@ class CControlHost {
   // Paints the controls that intersect clip into dc (a window's back buffer,
   // or any off-screen bitmap).
   void Render(HDC dc, const RECT& clip);
-  // Focus rectangles appear once the keyboard has been used (in any window
-  // of the program).
-  bool ShowsFocusCues() const;
   // The user's high-contrast setting, read when the window is attached and
   // again when the system's settings or colours change.
   bool IsHighContrast() const { return m_HighContrast; }
@@ -101,13 +96,13 @@ class CControlHost {
   void KillTimers(CControlUI* control);
   bool HasTimer(const CControlUI* control, UINT id) const;
 
-  // Focus among the focusable controls (buttons, check boxes, edits, combos).
-  void SetFocus(CControlUI* control);
-  CControlUI* GetFocus() const { return m_Focus; }
-  // Tab order is tree order; wraps around. False when nothing can take focus.
-  bool MoveFocus(bool forward);
-  // A native child took the focus by itself (clicked).
-  void NativeFocusChanged(CControlUI* control);
+  // Focus among the focusable controls (buttons, check boxes, edits,
+  // combos) and the keys that move and use it.
+  CKeyboardFocus& Focus() { return m_Focus; }
+  const CKeyboardFocus& Focus() const { return m_Focus; }
+  // The controls as screen readers see them, and the events they are told.
+  CAccessibleControls& Accessibility() { return m_Accessibility; }
+  const CAccessibleControls& Accessibility() const { return m_Accessibility; }
 
   // Messages of the window. True when handled, with its result.
   bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -115,29 +110,6 @@ class CControlHost {
   // handling of the host whose window (or a child of it) it is for. True when
   // it was consumed and must not be dispatched.
   static bool TranslateMessage(const MSG& msg);
-
-  // Accessibility. The window answers WM_GETOBJECT for its client area with
-  // a CAccessibleClient whose children are the controls with an accessible
-  // role, numbered 1..AccessibleCount() in layout order when the layout is
-  // taken. WinEvents: focus among windowless controls, show/hide/reorder
-  // when what is shown changes (a page), alerts for "accalert" controls that
-  // appear, dialog start for a window whose layout says accrole="dialog",
-  // state, name and value changes (the last two at most once per
-  // kAccessibleEventIntervalMs per control).
-  int AccessibleCount() const { return static_cast<int>(m_AccControls.size()); }
-  // Null for an id that is not (or no longer) a control.
-  CControlUI* AccessibleControl(int id) const;
-  // 0 when the control has no accessible role.
-  int AccessibleId(const CControlUI* control) const;
-  void AccessibleChanged(CControlUI* control, DWORD event);
-  // Runs the control's default action (focus, then what a click does) once
-  // the caller's message has been handled.
-  void PostAccessibleAction(int id);
-  // The client's name: the one set here, else the layout's "accname" window
-  // attribute, else the window text.
-  std::wstring AccessibleWindowName() const;
-  void SetAccessibleWindowName(const std::wstring& name) { m_AccWindowName = name; }
-  long AccessibleWindowRole() const;
 
   // Control life cycle: drops every reference the host keeps to the control
   // (or, when hidden or disabled, to it and its descendants).
@@ -147,17 +119,13 @@ class CControlHost {
  private:
   bool PreTranslate(const MSG& msg);
   void DeliverNotify(Notification& notification);
+  void DeliverQueuedNotify();
   CControlUI* FindNativeOwner(HWND child) const;
   void SetHot(CControlUI* control, POINT point);
   void OnPaint();
-  bool HasKeyboardFocus() const;
-  void RaiseFocusEvent(CControlUI* control);
-  // After a layout pass: what became shown or hidden since the last one.
-  void AnnounceVisibility();
-  void GiveDefaultFocus();
-  void OnAccessibleAction(int id);
-  void OnThrottleTimer();
-  void ReleaseAccessible();
+  bool OnTimer(WPARAM nativeId);
+  bool OnMouse(UINT message, LPARAM lParam);
+  bool OnNativeChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
   HWND m_Hwnd = nullptr;
   WindowAttributes m_Window;
@@ -168,7 +136,6 @@ class CControlHost {
 
   CControlUI* m_Hot = nullptr;
   CControlUI* m_Captured = nullptr;
-  CControlUI* m_Focus = nullptr;
   bool m_TrackingMouse = false;
   bool m_HighContrast = false;
 
@@ -189,12 +156,8 @@ class CControlHost {
   UniqueBitmap m_BackBuffer;
   SIZE m_BackSize{};
 
-  std::vector<CControlUI*> m_AccControls;  // child id - 1; null once destroyed
-  std::vector<bool> m_AccShown;            // as last announced
-  bool m_AccAnnounced = false;             // the first visible layout is announced
-  std::wstring m_AccWindowName;
-  CAccessibleClient* m_Accessible = nullptr;  // one reference, made on demand
-  CEventThrottle m_Throttle{kAccessibleEventIntervalMs};
+  CKeyboardFocus m_Focus{*this};
+  CAccessibleControls m_Accessibility{*this};
 };
 
 }  // namespace SkinUI

@@ -90,7 +90,7 @@ void CEditUI::OnNativeCommand(UINT code) {
     m_Text = GetText();
     if (m_Host) m_Host->SendNotify(this, kNotifyTextChanged);
   } else if (code == EN_SETFOCUS && m_Host) {
-    m_Host->NativeFocusChanged(this);
+    m_Host->Focus().NativeChanged(this);
   }
 }
 

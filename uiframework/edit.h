@@ -17,8 +17,9 @@ class CEditUI : public CLabelUI {
   void SetText(const std::wstring& text) override;
   bool IsFocusable() const override { return true; }
   void SyncNative() override;
-  // A screen reader gets the native child's own object (CControlHost
-  // names it); these describe it where that object cannot be had.
+  // A screen reader gets the native child's own object, named after the
+  // layout's "accname" whether it asks the window or the child's window
+  // (CAccessibleControls); these describe it where that object cannot be had.
   long GetAccessibleRole() const override;
   std::wstring GetAccessibleValue() const override { return GetText(); }
   HWND GetNativeWindow() const override { return m_Edit.Get(); }

@@ -1,41 +1,18 @@
 #pragma once
-// Move-only owners for the GDI and GDI+ resources the framework creates, and
-// scoped helpers for device-context state. Only the owners release handles.
+// Move-only owners for the GDI and GDI+ resources the framework creates (the
+// base layer's ScopedResource with GDI traits), and scoped helpers for
+// device-context state. Only the owners' traits release handles.
 #include <windows.h>
 
-#include <utility>
+#include "base/scoped_resource.h"
 
 namespace SkinUI {
 
 // Owns one GDI object (HBITMAP, HFONT, HBRUSH, HPEN, HRGN); DeleteObject on
-// destruction.
+// destruction. Release gives the object to a call that takes it over
+// (SetWindowRgn owns the region it is given).
 template <typename T>
-class UniqueGdiObject {
- public:
-  UniqueGdiObject() = default;
-  explicit UniqueGdiObject(T handle) : m_Handle(handle) {}
-  ~UniqueGdiObject() { Reset(); }
-  UniqueGdiObject(UniqueGdiObject&& other) noexcept : m_Handle(std::exchange(other.m_Handle, nullptr)) {}
-  UniqueGdiObject& operator=(UniqueGdiObject&& other) noexcept {
-    if (this != &other) Reset(std::exchange(other.m_Handle, nullptr));
-    return *this;
-  }
-  UniqueGdiObject(const UniqueGdiObject&) = delete;
-  UniqueGdiObject& operator=(const UniqueGdiObject&) = delete;
-
-  T Get() const { return m_Handle; }
-  explicit operator bool() const { return m_Handle != nullptr; }
-  // Gives up ownership, for handing the object to a call that takes it over
-  // (SetWindowRgn owns the region it is given).
-  T Release() { return std::exchange(m_Handle, nullptr); }
-  void Reset(T handle = nullptr) {
-    if (m_Handle) ::DeleteObject(m_Handle);
-    m_Handle = handle;
-  }
-
- private:
-  T m_Handle = nullptr;
-};
+using UniqueGdiObject = Utils::ScopedResource<Utils::NullableTraits<T, &::DeleteObject>>;
 
 using UniqueBitmap = UniqueGdiObject<HBITMAP>;
 using UniqueFont = UniqueGdiObject<HFONT>;
@@ -44,18 +21,9 @@ using UniquePen = UniqueGdiObject<HPEN>;
 using UniqueRegion = UniqueGdiObject<HRGN>;
 
 // A memory device context compatible with `reference` (the screen when null).
-class UniqueMemoryDC {
+class UniqueMemoryDC : public Utils::ScopedResource<Utils::NullableTraits<HDC, &::DeleteDC>> {
  public:
-  explicit UniqueMemoryDC(HDC reference = nullptr) : m_DC(::CreateCompatibleDC(reference)) {}
-  ~UniqueMemoryDC() {
-    if (m_DC) ::DeleteDC(m_DC);
-  }
-  UniqueMemoryDC(const UniqueMemoryDC&) = delete;
-  UniqueMemoryDC& operator=(const UniqueMemoryDC&) = delete;
-  HDC Get() const { return m_DC; }
-
- private:
-  HDC m_DC;
+  explicit UniqueMemoryDC(HDC reference = nullptr) : ScopedResource(::CreateCompatibleDC(reference)) {}
 };
 
 // Selects an object into a DC and puts the previous one back on destruction.
@@ -104,19 +72,12 @@ class ScopedPaint {
   PAINTSTRUCT m_Paint{};
 };
 
-// A screen DC for measuring, released on destruction.
-class ScopedScreenDC {
- public:
-  ScopedScreenDC() : m_DC(::GetDC(nullptr)) {}
-  ~ScopedScreenDC() {
-    if (m_DC) ::ReleaseDC(nullptr, m_DC);
-  }
-  ScopedScreenDC(const ScopedScreenDC&) = delete;
-  ScopedScreenDC& operator=(const ScopedScreenDC&) = delete;
-  HDC Get() const { return m_DC; }
+inline void ReleaseScreenDC(HDC dc) { ::ReleaseDC(nullptr, dc); }
 
- private:
-  HDC m_DC;
+// A screen DC for measuring, released on destruction.
+class ScopedScreenDC : public Utils::ScopedResource<Utils::NullableTraits<HDC, &ReleaseScreenDC>> {
+ public:
+  ScopedScreenDC() : ScopedResource(::GetDC(nullptr)) {}
 };
 
 // GDI+ start-up and shut-down for the UI thread, held by whoever runs the UI

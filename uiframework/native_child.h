@@ -1,6 +1,8 @@
 #pragma once
 // Owner of one native child window (EDIT, COMBOBOX) that a windowless control
 // puts in its place. Destroyed with the control, or earlier with its parent.
+// The child's own WM_GETOBJECT goes to the parent (kMsgNativeChildObject),
+// whose host answers with the object of the control it stands for.
 #include <windows.h>
 
 namespace SkinUI {

@@ -44,7 +44,7 @@ void CProgressUI::SetValue(int value) {
   if (value == m_Value) return;
   m_Value = value;
   Invalidate();
-  if (m_Host) m_Host->AccessibleChanged(this, EVENT_OBJECT_VALUECHANGE);
+  if (m_Host) m_Host->Accessibility().Changed(this, EVENT_OBJECT_VALUECHANGE);
 }
 
 long CProgressUI::GetAccessibleRole() const {

@@ -4,6 +4,7 @@
 
 #include <cwctype>
 
+#include "base/scoped_handle.h"
 #include "uiframework/image_cache.h"
 
 namespace SkinUI {
@@ -21,18 +22,17 @@ ResourceState& State() {
 }
 
 bool ReadDiskFile(const std::wstring& path, ByteBuffer& bytes) {
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  const Utils::ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   LARGE_INTEGER size{};
-  bool ok = ::GetFileSizeEx(file, &size) && size.QuadPart < (64LL << 20);
+  bool ok = ::GetFileSizeEx(file.Get(), &size) && size.QuadPart < (64LL << 20);
   if (ok) {
     bytes.resize(static_cast<size_t>(size.QuadPart));
     DWORD read = 0;
-    ok = bytes.empty() || (::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+    ok = bytes.empty() || (::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
                            read == bytes.size());
   }
-  ::CloseHandle(file);
   return ok;
 }
 

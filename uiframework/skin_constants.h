@@ -39,6 +39,10 @@ inline constexpr UINT kMsgAsyncNotify = WM_APP + 0x3A1;
 inline constexpr UINT kMsgAccessibleAction = WM_APP + 0x3A2;
 // wParam: the accessible child id that took the focus.
 inline constexpr UINT kMsgAccessibleFocus = WM_APP + 0x3A3;
+// Sent by a native child (edit, combo box) to its parent for its own
+// WM_GETOBJECT: wParam as that message's, lParam the child's handle. The
+// result is the object's LRESULT, 0 to let the system answer.
+inline constexpr UINT kMsgNativeChildObject = WM_APP + 0x3A4;
 
 // The host's own window timer for held-back accessibility events; control
 // timers are numbered from 0x5100 up.

@@ -70,7 +70,7 @@ void CSkinWindowBase::ApplyRegion() {
   UniqueRegion region(::CreateRoundRectRgn(0, 0, window.right - window.left + 1, window.bottom - window.top + 1,
                                            round.cx, round.cy));
   // The window owns the region once it is set.
-  if (region && ::SetWindowRgn(m_Hwnd, region.Get(), TRUE)) region.Release();
+  if (region && ::SetWindowRgn(m_Hwnd, region.Get(), TRUE)) static_cast<void>(region.Release());
 }
 
 LRESULT CSkinWindowBase::HitTest(LPARAM lParam) {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "base/debug_log.h"
 #include "base/scoped_handle.h"
@@ -36,10 +37,9 @@ using ScopedWinHttpHandle = ScopedResource<WinHttpHandleTraits>;
 
 // Strings WinHTTP hands over are the caller's to free with GlobalFree.
 std::string TakeGlobalString(LPWSTR& text) {
-  std::string value = text ? WideToMultiByte(text, CP_UTF8) : std::string();
-  if (text) ::GlobalFree(text);
-  text = nullptr;
-  return value;
+  const ScopedGlobalMemory owner(std::exchange(text, nullptr));
+  const auto* taken = static_cast<const wchar_t*>(owner.Get());
+  return taken ? WideToMultiByte(taken, CP_UTF8) : std::string();
 }
 
 struct UserSettings {

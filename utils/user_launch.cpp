@@ -17,19 +17,6 @@ namespace Utils {
 
 namespace {
 
-// A BSTR owned for one call.
-class ScopedBstr {
- public:
-  explicit ScopedBstr(const std::wstring& text) : m_Value(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-  ~ScopedBstr() { ::SysFreeString(m_Value); }
-  ScopedBstr(const ScopedBstr&) = delete;
-  ScopedBstr& operator=(const ScopedBstr&) = delete;
-  BSTR Get() const { return m_Value; }
-
- private:
-  BSTR m_Value;
-};
-
 // The shell's dispatch object of the desktop window, which lives in the
 // shell's process: IShellWindows finds the desktop, its top-level browser
 // has the active view, whose background object leads to the application.

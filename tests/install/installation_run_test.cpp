@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/silent_install.h"
@@ -23,12 +24,6 @@
 namespace {
 
 constexpr std::uint64_t kGiB = 1073741824ull;
-
-struct Report {
-  std::int32_t Code;
-  double Value;
-  std::wstring Text;
-};
 
 struct Task {
   std::wstring Name;
@@ -79,7 +74,7 @@ class InstallationRunTest : public ::testing::Test {
 
   // A run prepared for m_Folder and started.
   std::unique_ptr<InstallationRun> StartedRun() {
-    auto run = std::make_unique<InstallationRun>(Services(), nullptr);
+    auto run = std::make_unique<InstallationRun>(Services());
     InstallationOptions choice;
     choice.InstallFolder = m_Folder;
     EXPECT_EQ(run->Prepare(choice), StartRefusal::None);
@@ -143,7 +138,7 @@ TEST_F(InstallationRunTest, ChecksRefuseInTheirOrderWithTheirExitCodes) {
     m_Network = row.network;
     m_PipelineStarts = 0;
     InstallerConfig.IsCheckNet = row.checkNet;
-    InstallationRun run(Services(), nullptr);
+    InstallationRun run(Services());
     InstallationOptions choice;
     choice.InstallFolder = row.folder.empty() ? m_Folder : row.folder;
     StartRefusal refusal = run.Prepare(choice);
@@ -167,23 +162,37 @@ TEST_F(InstallationRunTest, OneRunAtATime) {
 
   // The outcome ends the run; the retry starts a new one, which carries on
   // where the first left the bar and sends "下载器启动" no more.
-  run->Handle(DL_CODE_START, 1.0, L"");
-  EXPECT_EQ(run->Handle(IST_CODE_PROGRESS, 0.0, L"").Percent, 74);
-  EXPECT_EQ(run->Handle(DL_CODE_FAIL, 7.0, L"LibCurl").What, RunStep::Kind::Failed);
+  run->Handle({DL_CODE_START, 1.0, L""});
+  EXPECT_EQ(run->Handle({IST_CODE_PROGRESS, 0.0, L""}).Percent, 74);
+  EXPECT_EQ(run->Handle({DL_CODE_FAIL, 7.0, L"LibCurl"}).What, RunStep::Kind::Failed);
   EXPECT_FALSE(run->Busy());
-  EXPECT_EQ(run->Prepare(again), StartRefusal::None);
+  EXPECT_EQ(run->PreparedOptions().InstallFolder, m_Folder) << "the options the run was started with, for the retry";
+  EXPECT_EQ(run->Prepare(run->PreparedOptions()), StartRefusal::None);
   EXPECT_TRUE(run->Start());
-  run->Handle(DL_CODE_START, 1.0, L"");
-  EXPECT_EQ(run->Handle(IST_CODE_PROGRESS, 0.0, L"").Percent, 79);
+  run->Handle({DL_CODE_START, 1.0, L""});
+  EXPECT_EQ(run->Handle({IST_CODE_PROGRESS, 0.0, L""}).Percent, 79);
   EXPECT_EQ(TaskNames(), (std::vector<std::wstring>{L"下载器启动", L"开始下载大包", L"下载失败原因", L"开始下载大包"}));
   EXPECT_EQ(m_PipelineStarts, 2);
+
+  // A refusal is told while its attempt still counts: a start asked for then
+  // is refused as Busy; once told, the run is free again.
+  m_FreeBytes = 0;
+  InstallationRun refused(Services());
+  std::vector<StartRefusal> meanwhile;
+  const auto startAgain = [&](StartRefusal) { meanwhile.push_back(refused.Prepare(again)); };
+  EXPECT_EQ(refused.Prepare(again, startAgain), StartRefusal::LowSpace);
+  m_FreeBytes = 100 * kGiB;
+  ASSERT_EQ(refused.Prepare(again), StartRefusal::None);
+  EXPECT_EQ(refused.JudgeNetwork(65536, startAgain), StartRefusal::NetworkUnusable);
+  EXPECT_EQ(meanwhile, (std::vector<StartRefusal>{StartRefusal::Busy, StartRefusal::Busy}));
+  EXPECT_FALSE(refused.Busy());
 }
 
 TEST_F(InstallationRunTest, ReportSequencesEndInTheirOutcome) {
   const std::wstring digest = DownloadText::kDigestMismatch;
   struct Row {
     const char* name;
-    std::vector<Report> reports;
+    std::vector<PipelineEventRecord> reports;
     RunStep::Kind kind;
     RunPhase phase;
     int exitCode;
@@ -236,10 +245,10 @@ TEST_F(InstallationRunTest, ReportSequencesEndInTheirOutcome) {
     m_Records.clear();
     auto run = StartedRun();
     RunStep last;
-    for (const Report& report : row.reports) {
+    for (const PipelineEventRecord& report : row.reports) {
       ASSERT_TRUE(last.What != RunStep::Kind::Failed && last.What != RunStep::Kind::Succeeded)
           << "a report after the outcome";
-      last = run->Handle(report.Code, report.Value, report.Text);
+      last = run->Handle(report);
     }
     EXPECT_EQ(last.What, row.kind);
     if (row.kind == RunStep::Kind::Failed) {
@@ -249,7 +258,7 @@ TEST_F(InstallationRunTest, ReportSequencesEndInTheirOutcome) {
     EXPECT_EQ(TaskNames(), row.tasks);
     // The settings' A/B group from the download's start on, the default before.
     const bool downloaded = std::any_of(row.reports.begin(), row.reports.end(),
-                                        [](const Report& report) { return report.Code == DL_CODE_START; });
+                                        [](const PipelineEventRecord& report) { return report.Code == DL_CODE_START; });
     for (const Task& task : m_Tasks) EXPECT_EQ(task.Ab, downloaded ? L"B2" : L"IN");
     EXPECT_EQ(m_Records.size(), row.kind == RunStep::Kind::Succeeded ? 1u : 0u);
     EXPECT_FALSE(run->Busy());
@@ -258,24 +267,24 @@ TEST_F(InstallationRunTest, ReportSequencesEndInTheirOutcome) {
 
 TEST_F(InstallationRunTest, ReportsFillTheRecordAndTheDiagnoses) {
   auto run = StartedRun();
-  const std::vector<Report> reports = {
+  const std::vector<PipelineEventRecord> reports = {
       {DL_CODE_START, 1.0, L""},
       {IST_CODE_START, 0.0, L""},
       {IST_INFO_INST_PATH, 0.0, L"D:\\Reported"},
       {IST_INFO_UNINST_EP, 0.0, L"D:\\Reported\\u.ep"},
   };
-  for (const Report& report : reports) run->Handle(report.Code, report.Value, report.Text);
-  const RunStep progress = run->Handle(DL_CODE_PROGRESS, 0.5, L"");
+  for (const PipelineEventRecord& report : reports) run->Handle(report);
+  const RunStep progress = run->Handle({DL_CODE_PROGRESS, 0.5, L""});
   EXPECT_EQ(progress.What, RunStep::Kind::Progress);
   EXPECT_EQ(progress.Percent, 35);
   EXPECT_FALSE(run->LongDownload());
   m_Now += 61000;
   EXPECT_TRUE(run->LongDownload());
   m_Now += 1000;
-  run->Handle(DL_CODE_SUCCESS, 0.0, L"LibCurl");
+  run->Handle({DL_CODE_SUCCESS, 0.0, L"LibCurl"});
   EXPECT_EQ(m_Tasks.back().Elapsed, 62.0f);
-  EXPECT_EQ(run->Handle(IST_INFO_MESSAGE, 0.0, L"请重启电脑").Text, L"请重启电脑");
-  EXPECT_EQ(run->Handle(IST_CODE_SUCCESS, 0.0, L"").What, RunStep::Kind::Succeeded);
+  EXPECT_EQ(run->Handle({IST_INFO_MESSAGE, 0.0, L"请重启电脑"}).Text, L"请重启电脑");
+  EXPECT_EQ(run->Handle({IST_CODE_SUCCESS, 0.0, L""}).What, RunStep::Kind::Succeeded);
   EXPECT_EQ(m_Records, (std::vector<std::wstring>{L"D:\\Reported|D:\\Reported\\u.ep"}));
   EXPECT_EQ(m_SetIni, (std::vector<std::wstring>{m_Folder, L"D:\\Reported"}));
 
@@ -283,7 +292,7 @@ TEST_F(InstallationRunTest, ReportsFillTheRecordAndTheDiagnoses) {
   m_Tasks.clear();
   m_Network = 7;
   auto failing = StartedRun();
-  failing->Handle(DL_CODE_FAIL, 28.0, L"LibCurl");
+  failing->Handle({DL_CODE_FAIL, 28.0, L"LibCurl"});
   ASSERT_EQ(m_Tasks.size(), 1u);
   EXPECT_EQ(m_Tasks[0].Reason.rfind(L"1.code=28；2.msg=LibCurl；3.缓存磁盘容量=100.00G；4.缓存读写权限=可读；"
                                     L"5.服务器连接状态code=7", 0),
@@ -314,15 +323,60 @@ TEST_F(InstallationRunTest, ProductStartsOnceAsThePackageAsked) {
     SCOPED_TRACE(row.name);
     m_Opened.clear();
     auto run = StartedRun();
-    run->Handle(IST_INFO_EXE_PATH, 0.0, exe);
-    run->Handle(IST_INFO_STARTUP_STYLE, row.style, L"");
-    if (row.startUrl) run->Handle(IST_INFO_START_URL, 0.0, *row.startUrl);
-    run->Handle(IST_CODE_SUCCESS, 0.0, L"");
+    run->Handle({IST_INFO_EXE_PATH, 0.0, exe});
+    run->Handle({IST_INFO_STARTUP_STYLE, row.style, L""});
+    if (row.startUrl) run->Handle({IST_INFO_START_URL, 0.0, *row.startUrl});
+    run->Handle({IST_CODE_SUCCESS, 0.0, L""});
     EXPECT_EQ(run->LaunchesNow(), row.launchesNow);
     run->LaunchProduct([&] { return row.productWanted; });
     run->LaunchProduct();
     EXPECT_EQ(m_Opened, row.opened) << "once, however often it is asked";
   }
+}
+
+// The one way reports reach the run's owner: from a worker through the
+// listener into the queue, out again on the owner's thread in order, each
+// once. Without a signal the owner waits (silent mode); with one it takes the
+// record the signal named (the window's message) and nothing else.
+TEST_F(InstallationRunTest, ReportsReachTheOwnerInOrderAndOnce) {
+  {
+    InstallationRun run(Services());
+    std::thread worker([listener = run.Listener()] {
+      for (int i = 0; i < 50; ++i) listener(DL_CODE_PROGRESS, i, i % 2 ? L"odd" : nullptr);
+    });
+    std::vector<double> values;
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < 50; ++i) {
+      const std::unique_ptr<PipelineEventRecord> record = run.Reports().WaitNext();
+      values.push_back(record->Value);
+      texts.push_back(record->Text);
+    }
+    worker.join();
+    for (int i = 0; i < 50; ++i) {
+      EXPECT_EQ(values[static_cast<size_t>(i)], i);
+      EXPECT_EQ(texts[static_cast<size_t>(i)], i % 2 ? L"odd" : L"");
+    }
+  }
+
+  std::vector<const PipelineEventRecord*> announced;
+  bool ownerThere = true;
+  InstallationRun run(Services(), [&](const PipelineEventRecord* record) {
+    announced.push_back(record);
+    return ownerThere;
+  });
+  run.Listener()(IST_CODE_PROGRESS, 0.25, L"first");
+  run.Listener()(IST_CODE_PROGRESS, 0.5, L"second");
+  ASSERT_EQ(announced.size(), 2u);
+  const PipelineEventRecord foreign{IST_CODE_FAIL, 0.0, L"foreign"};
+  EXPECT_EQ(run.Reports().Take(&foreign), nullptr) << "a record the queue does not hold";
+  const std::unique_ptr<PipelineEventRecord> second = run.Reports().Take(announced[1]);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->Text, L"second");
+  EXPECT_EQ(run.Reports().Take(announced[1]), nullptr) << "taken once";
+  ownerThere = false;
+  run.Listener()(IST_CODE_PROGRESS, 0.75, L"nobody takes it");
+  EXPECT_EQ(run.Reports().Take(announced[2]), nullptr) << "dropped when it cannot be announced";
+  EXPECT_EQ(run.Reports().WaitNext()->Text, L"first");
 }
 
 }  // namespace

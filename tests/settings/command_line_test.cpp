@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/text_convert.h"
-#include "settings/command_line_options.h"
 #include "settings/download_route.h"
+#include "settings/installer_command_line.h"
 #include "settings/installer_config.h"
 #include "settings/number_text.h"
 #include "settings/product_profile.h"
@@ -17,6 +17,15 @@
 namespace {
 
 std::string Narrow(const std::wstring& text) { return Utils::WideToMultiByte(text, 65001); }
+
+CommandLineOptions OptionsOf(const std::wstring& commandLine) { return ParseInstallerCommandLine(commandLine).Options; }
+
+// Both steps of the command-line layer, as start-up takes them.
+void ApplyWholeCommandLine(InstallerSettings& settings, const std::wstring& commandLine) {
+  const CommandLineOptions options = OptionsOf(commandLine);
+  ApplyEarlyCommandLineOptions(settings, options);
+  ApplyCommandLineOptions(settings, options);
+}
 
 TEST(NumberText, ParseLeadingNumbers_ClassicRules) {
   struct Row { const wchar_t* text; bool hasInt; int intValue; bool hasDouble; double doubleValue; };
@@ -57,8 +66,8 @@ TEST(NumberText, ParseLeadingNumbers_ClassicRules) {
   }
 }
 
-TEST(CommandLine, ParseCommandLine_SplitsLikeTheSystemAndFirstKeyWins) {
-  const CommandLineOptions options = ParseCommandLine(
+TEST(CommandLine, Options_SplitLikeTheSystemAndFirstKeyWins) {
+  const CommandLineOptions options = OptionsOf(
       L"\"C:\\Program Files\\setup.exe\" -downloadtype=3 -downloadtype=2 -DownloadType=5 "
       L"-instcmd=\"-a -b\" -downloadurl=x?a=b bare -flag -empty=");
   EXPECT_EQ(options.GetString(L"-downloadtype"), L"3");
@@ -69,30 +78,30 @@ TEST(CommandLine, ParseCommandLine_SplitsLikeTheSystemAndFirstKeyWins) {
   EXPECT_TRUE(options.Has(L"bare"));
   EXPECT_TRUE(options.Has(L"-flag"));
   EXPECT_EQ(options.GetString(L"-empty"), L"");
-  EXPECT_TRUE(ParseCommandLine(L"").Options().empty());
+  EXPECT_TRUE(OptionsOf(L"").Options().empty());
   // A key that does not start with "-" keeps its "=" in the key.
-  EXPECT_TRUE(ParseCommandLine(L"a=b").Has(L"a=b"));
+  EXPECT_TRUE(OptionsOf(L"a=b").Has(L"a=b"));
 }
 
 // "/D=" takes the rest of the line as the folder; nothing written in it is
 // applied as an option, while options before it are.
-TEST(CommandLine, ParseCommandLine_OptionsAfterTheFolderSwitchAreNotOptions) {
-  const CommandLineOptions options = ParseCommandLine(
+TEST(CommandLine, Options_AfterTheFolderSwitchAreNotOptions) {
+  const CommandLineOptions options = OptionsOf(
       L"setup.exe -downloadtype=3 /S /D=C:\\Apps\\x -downloadurl=http://elsewhere/ -proxy=h:1 -downloadtype=2");
   EXPECT_EQ(options.GetString(L"-downloadtype"), L"3");
   EXPECT_TRUE(options.Has(L"/S"));
   EXPECT_FALSE(options.Has(L"-downloadurl"));
   EXPECT_FALSE(options.Has(L"-proxy"));
   // Inside quotes "/D=" is text, not the switch.
-  EXPECT_TRUE(ParseCommandLine(L"setup.exe \"-log=C:\\a /D=b.log\" -downloadtype=2").Has(L"-downloadtype"));
+  EXPECT_TRUE(OptionsOf(L"setup.exe \"-log=C:\\a /D=b.log\" -downloadtype=2").Has(L"-downloadtype"));
   InstallerSettings settings = ProfileSettings();
   const std::wstring before = settings.DownloadUrl;
-  ApplyCommandLineOptions(settings, ParseCommandLine(L"setup.exe /S /D=C:\\x -downloadurl=http://elsewhere/"));
+  ApplyWholeCommandLine(settings, L"setup.exe /S /D=C:\\x -downloadurl=http://elsewhere/");
   EXPECT_EQ(settings.DownloadUrl, before);
 }
 
 TEST(CommandLine, Lookups_ConvertOrFallBack) {
-  const CommandLineOptions options = ParseCommandLine(
+  const CommandLineOptions options = OptionsOf(
       L"setup.exe -n=3abc -bad=x -t=true -T=True -one=1 -d=0.5x -nd=abc");
   EXPECT_EQ(options.GetInt(L"-n"), 3);
   EXPECT_EQ(options.GetInt(L"-bad"), 0);
@@ -183,7 +192,7 @@ TEST(CommandLine, ApplyCommandLineOptions_Table) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     InstallerSettings settings = EarlierLayers();
-    ApplyCommandLineOptions(settings, ParseCommandLine(row.commandLine));
+    ApplyWholeCommandLine(settings, row.commandLine);
     row.check(settings);
   }
 }
@@ -250,21 +259,27 @@ TEST(PublisherPins, ParsePublisherPins_Table) {
 TEST(PublisherPins, CommandLineAddsPinsWhileTheProfileHasNone) {
   ASSERT_EQ(Profile::kPublisherPins.size(), 0u);
   InstallerSettings settings = EarlierLayers();
-  ApplyCommandLineOptions(settings, ParseCommandLine(L"setup.exe \"-publisherpins=Tovrel Demo=" +
-                                                     std::wstring(64, L'0') + L"\""));
+  ApplyWholeCommandLine(settings, L"setup.exe \"-publisherpins=Tovrel Demo=" + std::wstring(64, L'0') + L"\"");
   ASSERT_EQ(settings.PublisherPins.size(), 1u);
   EXPECT_EQ(settings.PublisherPins[0].SubjectName, L"Tovrel Demo");
 }
 
-// The endpoint is in place before the tracker starts; nothing else is.
+// The endpoint is in place before the tracker starts; nothing else is. The
+// later step leaves those two as the early one made them.
 TEST(CommandLine, ApplyEarlyCommandLineOptions_TakesOnlyTheEndpointAndTheProxy) {
+  const CommandLineOptions options =
+      OptionsOf(L"setup.exe -downloadtype=3 -analyticsurl=HTTPS://c.test/sa?project=pc -proxy=direct");
   InstallerSettings settings = EarlierLayers();
-  ApplyEarlyCommandLineOptions(
-      settings,
-      ParseCommandLine(L"setup.exe -downloadtype=3 -analyticsurl=HTTPS://c.test/sa?project=pc -proxy=direct"));
+  ApplyEarlyCommandLineOptions(settings, options);
   EXPECT_EQ(settings.AnalyticsUrl, L"HTTPS://c.test/sa?project=pc");
   EXPECT_EQ(settings.ProxyOverride, L"direct");
   EXPECT_EQ(settings.DownloadType, 1);
+
+  InstallerSettings late = EarlierLayers();
+  ApplyCommandLineOptions(late, options);
+  EXPECT_EQ(late.AnalyticsUrl, L"");
+  EXPECT_EQ(late.ProxyOverride, L"");
+  EXPECT_EQ(late.DownloadType, 3);
 }
 
 TEST(DownloadRoute, ChooseRoute_Table) {

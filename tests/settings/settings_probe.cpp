@@ -1,18 +1,23 @@
 // Test-only program linking the real settings record: prints every field of
 // InstallerConfig as it stands after static initialisation (the settings
 // file beside this executable), or, with "--apply" anywhere on the command
-// line, after ApplyCommandLine. One "Field=value" line each, UTF-8.
+// line, after both steps of the command-line layer, as start-up applies
+// them. One "Field=value" line each, UTF-8.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
 #include "base/text_convert.h"
+#include "settings/installer_command_line.h"
 #include "settings/installer_config.h"
 
 int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::wstring(argv[i]) == L"--apply") ApplyCommandLine();
+    if (std::wstring(argv[i]) != L"--apply") continue;
+    const CommandLineOptions options = ParseInstallerCommandLine(::GetCommandLineW()).Options;
+    ApplyEarlyCommandLineOptions(InstallerConfig, options);
+    ApplyCommandLineOptions(InstallerConfig, options);
   }
   const InstallerSettings& c = InstallerConfig;
   wchar_t scale[64];

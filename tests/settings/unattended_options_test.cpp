@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/text_convert.h"
-#include "settings/unattended_options.h"
+#include "settings/installer_command_line.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(UnattendedOptions, CommandLines) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.commandLine));
-    const UnattendedOptions options = ParseUnattendedOptions(row.commandLine);
+    const UnattendedOptions options = ParseInstallerCommandLine(row.commandLine).Unattended;
     EXPECT_EQ(options.Silent, row.silent);
     EXPECT_EQ(options.Launch, row.launch);
     EXPECT_EQ(Narrow(options.Folder), Narrow(row.folder));

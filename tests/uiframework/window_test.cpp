@@ -215,7 +215,7 @@ TEST_F(WindowTest, TabMovesFocusAndEnterOrSpacePressTheFocusedControl) {
   ::PostMessageW(hwnd, WM_KEYDOWN, VK_TAB, 0);  // closebtn
   ::PostMessageW(hwnd, WM_KEYDOWN, VK_TAB, 0);  // ok
   PumpMessages(100);
-  ASSERT_EQ(m_Window.Host().GetFocus(), m_Window.FindControl(L"ok"));
+  ASSERT_EQ(m_Window.Host().Focus().Get(), m_Window.FindControl(L"ok"));
   ::PostMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 0);
   PumpMessages(100);
   EXPECT_EQ(Count(kNotifyClick, L"ok"), 1);
@@ -227,13 +227,13 @@ TEST_F(WindowTest, TabMovesFocusAndEnterOrSpacePressTheFocusedControl) {
 
   ::PostMessageW(hwnd, WM_KEYDOWN, VK_TAB, 0);  // the edit box, a native child
   PumpMessages(100);
-  EXPECT_EQ(m_Window.Host().GetFocus(), m_Window.FindControl(L"edit"));
+  EXPECT_EQ(m_Window.Host().Focus().Get(), m_Window.FindControl(L"edit"));
   EXPECT_EQ(::GetFocus(), m_Window.FindControl(L"edit")->GetNativeWindow());
   // Tab out of the native child goes on to the combo, then wraps around.
   ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_TAB, 0);
   ::PostMessageW(hwnd, WM_KEYDOWN, VK_TAB, 0);
   PumpMessages(100);
-  EXPECT_EQ(m_Window.Host().GetFocus(), m_Window.FindControl(L"closebtn"));
+  EXPECT_EQ(m_Window.Host().Focus().Get(), m_Window.FindControl(L"closebtn"));
 }
 
 TEST_F(WindowTest, MessageFilterCanSwallowKeysBeforeTheControlsSeeThem) {

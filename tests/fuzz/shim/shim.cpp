@@ -336,6 +336,8 @@ DWORD GetFileAttributesW(LPCWSTR path) {
 DWORD GetFileAttributesA(LPCSTR path) { return path ? GetFileAttributesW(Widen(path).c_str()) : INVALID_FILE_ATTRIBUTES; }
 
 BOOL CloseHandle(HANDLE) { return TRUE; }
+BOOL FindClose(HANDLE) { return TRUE; }
+HGLOBAL GlobalFree(HGLOBAL) { return nullptr; }
 // No file or resource is opened through these in the fuzz build.
 HANDLE CreateFileW(LPCWSTR, DWORD, DWORD, SECURITY_ATTRIBUTES*, DWORD, DWORD, HANDLE) { return INVALID_HANDLE_VALUE; }
 BOOL GetFileSizeEx(HANDLE, LARGE_INTEGER*) { return FALSE; }

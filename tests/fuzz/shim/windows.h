@@ -117,6 +117,7 @@ void SetLastError(DWORD error);
 
 LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count);
 HLOCAL LocalFree(HLOCAL memory);
+HGLOBAL GlobalFree(HGLOBAL memory);
 LPWSTR GetCommandLineW();
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD size);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR path, DWORD size);
@@ -131,6 +132,7 @@ DWORD GetFileAttributesW(LPCWSTR path);
 DWORD GetFileAttributesA(LPCSTR path);
 
 BOOL CloseHandle(HANDLE handle);
+BOOL FindClose(HANDLE search);
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
                    DWORD flags, HANDLE templateFile);
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
