@@ -89,9 +89,9 @@ NTSTATUS OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK acces
   return result;
 }
 
-// The resolved path of an open file or folder in DOS form; empty when the
-// system cannot say.
-std::wstring FinalPath(HANDLE handle) {
+}  // namespace
+
+std::wstring ResolvedPathOf(HANDLE handle) {
   std::wstring path(MAX_PATH, L'\0');
   DWORD length = ::GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()), 0);
   if (length >= path.size()) {
@@ -104,6 +104,9 @@ std::wstring FinalPath(HANDLE handle) {
   if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
   return path;
 }
+
+namespace {
+
 
 bool SameText(const std::wstring& a, const std::wstring& b) {
   return a.size() == b.size() && ::_wcsnicmp(a.c_str(), b.c_str(), a.size()) == 0;
@@ -134,7 +137,7 @@ std::wstring CheckOpened(HANDLE handle, const std::wstring& parentResolved, cons
   const bool isFolder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (isFolder != folder) return Quoted(shownPath) + (folder ? L" is not a folder" : L" is a folder");
   if (!folder && information.nNumberOfLinks != 1) return Quoted(shownPath) + L" has another name (a hard link)";
-  resolved = FinalPath(handle);
+  resolved = ResolvedPathOf(handle);
   if (resolved.empty()) return ErrorText(L"cannot resolve", shownPath, ::GetLastError());
   if (!IsDirectlyInside(resolved, parentResolved)) {
     return Quoted(shownPath) + L" resolves to " + Quoted(resolved) + L" (a link on its way)";
@@ -246,7 +249,7 @@ ConfinedFolder ConfinedFolder::Open(const std::wstring& path, bool create, std::
     why = ErrorText(L"cannot open the root", root, ::GetLastError());
     return {};
   }
-  std::wstring resolved = FinalPath(rootHandle.Get());
+  std::wstring resolved = ResolvedPathOf(rootHandle.Get());
   if (resolved.empty()) {
     why = ErrorText(L"cannot resolve the root", root, ::GetLastError());
     return {};

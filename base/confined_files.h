@@ -94,6 +94,10 @@ class ConfinedFolder {
   std::wstring m_Resolved;
 };
 
+// The path of an open file or folder as the system resolved it (DOS form,
+// without the "\\?\" prefix); empty when it cannot be had.
+std::wstring ResolvedPathOf(HANDLE handle);
+
 // The folder part and the file name of a full file path; false when
 // `path` has no folder part or ends with a separator.
 bool SplitFilePath(const std::wstring& path, std::wstring& folder, std::wstring& name);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/confined_files.h"
+
 namespace FileIdentity {
 
 bool SameFile(HANDLE a, HANDLE b) {
@@ -32,19 +34,7 @@ bool HasReparsePointOnPath(const std::wstring& path) {
   return false;
 }
 
-std::wstring ResolvedPath(HANDLE file) {
-  std::wstring buffer(MAX_PATH, L'\0');
-  DWORD length = ::GetFinalPathNameByHandleW(file, &buffer[0], static_cast<DWORD>(buffer.size()), VOLUME_NAME_DOS);
-  if (length >= buffer.size()) {
-    buffer.assign(length + 1, L'\0');
-    length = ::GetFinalPathNameByHandleW(file, &buffer[0], static_cast<DWORD>(buffer.size()), VOLUME_NAME_DOS);
-  }
-  if (length == 0 || length >= buffer.size()) return {};
-  buffer.resize(length);
-  if (buffer.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + buffer.substr(8);
-  if (buffer.compare(0, 4, L"\\\\?\\") == 0) return buffer.substr(4);
-  return buffer;
-}
+std::wstring ResolvedPath(HANDLE file) { return Utils::ResolvedPathOf(file); }
 
 bool IsInsideFolder(const std::wstring& path, const std::wstring& folder) {
   if (folder.empty() || path.size() <= folder.size() + 1) return false;

@@ -89,6 +89,19 @@ class PipelineTest : public ::testing::Test {
     pipeline->SetParams(m_Server.PackageUrl(), recordedFolder, previousUninstaller, options);
     return pipeline;
   }
+  // One whole run over the installation whose uninstaller is `entry`: true
+  // when it removed the old version, then downloaded and installed.
+  bool RunRemovalAndInstallation(const std::wstring& entry) {
+    {
+      auto pipeline = MakePipeline(entry);
+      pipeline->Start();
+      if (!m_Recorder.WaitFor(kEndCodes)) return false;
+    }
+    const std::vector<int32_t> expected = {UNIST_CODE_PROGRESS, UNIST_CODE_SUCCESS, DL_CODE_START, DL_CODE_SUCCESS,
+                                           IST_CODE_START,      IST_CODE_PROGRESS,  IST_CODE_SUCCESS};
+    EXPECT_EQ(Sequence(m_Recorder.Reports()), expected);
+    return Sequence(m_Recorder.Reports()) == expected;
+  }
   // A previous installation with its uninstaller (the fake) as "uninst.ep".
   std::wstring PreviousUninstaller() {
     CreateDirectoryW(m_OldFolder.File("Old App").c_str(), nullptr);
@@ -223,14 +236,7 @@ TEST_F(PipelineTest, Pipeline_RunsTheUninstallerCopyFromTheWorkingFolder) {
   const std::wstring entry = PreviousUninstaller();
   FakeScript package(m_ServerFiles, kPackageScriptVariable, "line State=Success\n", "package.script");
   FakeScript uninstaller(m_ServerFiles, kUninstallerScriptVariable, "record " + Utf8(record) + "\n");
-  {
-    auto pipeline = MakePipeline(entry);
-    pipeline->Start();
-    ASSERT_TRUE(m_Recorder.WaitFor(kEndCodes));
-  }
-  EXPECT_EQ(Sequence(m_Recorder.Reports()),
-            (std::vector<int32_t>{UNIST_CODE_PROGRESS, UNIST_CODE_SUCCESS, DL_CODE_START, DL_CODE_SUCCESS,
-                                  IST_CODE_START, IST_CODE_PROGRESS, IST_CODE_SUCCESS}));
+  ASSERT_TRUE(RunRemovalAndInstallation(entry));
   // Quoted: the working folder's path has a space, and "work.exe" waits at
   // its first word for an unquoted command line.
   const std::string commandLine = ReadFileBytes(record);
@@ -252,14 +258,7 @@ TEST_F(PipelineTest, Pipeline_UninstallerInAFolderAUserCanWriteRunsWithAStandard
   FakeScript uninstaller(m_ServerFiles, kUninstallerScriptVariable,
                          "record " + Utf8(record) + "\nprobe " + Utf8(probe) + "\n");
   LogCapture log;
-  {
-    auto pipeline = MakePipeline(entry);
-    pipeline->Start();
-    ASSERT_TRUE(m_Recorder.WaitFor(kEndCodes));
-  }
-  EXPECT_EQ(Sequence(m_Recorder.Reports()),
-            (std::vector<int32_t>{UNIST_CODE_PROGRESS, UNIST_CODE_SUCCESS, DL_CODE_START, DL_CODE_SUCCESS,
-                                  IST_CODE_START, IST_CODE_PROGRESS, IST_CODE_SUCCESS}));
+  ASSERT_TRUE(RunRemovalAndInstallation(entry));
   EXPECT_EQ(LogCapture::Count(L"a standard user may write it"), 1u);
   EXPECT_EQ(LogCapture::Count(L"its uninstaller runs with a standard user's rights"), 1u);
   EXPECT_NE(ReadFileBytes(record).find(" -authorizationact=false "), std::string::npos) << ReadFileBytes(record);
