@@ -4,6 +4,7 @@
 
 #include "app/startup.h"
 #include "base/debug_log.h"
+#include "install/install_codes.h"
 
 namespace {
 
@@ -39,6 +40,10 @@ int ExitCodeOf(const RunStep& outcome) {
     case RunPhase::Download:
       return App::kExitDownloadFailed;
     case RunPhase::Package:
+      // Nothing of this run ran: a killed run's program was still running.
+      if (outcome.Code == static_cast<int>(InstallValue::kEarlierRunStillRunning)) {
+        return App::kExitEarlierRunStillRunning;
+      }
       return App::kExitPackageFailed;
   }
   return App::kExitPackageFailed;

@@ -22,6 +22,7 @@ constexpr int kExitPackageRejected = 75;
 constexpr int kExitRemovalFailed = 76;
 constexpr int kExitPackageFailed = 77;
 constexpr int kExitBadCommandLine = 78;
+constexpr int kExitEarlierRunStillRunning = 79;
 
 }  // namespace App
 

@@ -20,6 +20,7 @@
 namespace ThreadNames {
 inline constexpr const wchar_t* kWorker = L"ABDEF";
 inline constexpr const wchar_t* kUninstaller = L"UnInstaller";
+inline constexpr const wchar_t* kEarlierRun = L"EarlierRun";
 }  // namespace ThreadNames
 
 namespace Utils {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
 
 #include "collect/bounded_lock.h"
 #include "collect/diagnostics.h"
@@ -15,6 +16,9 @@ RecordStore::RecordStore(std::string stagingPath, std::unique_ptr<BatchSender> u
 
 void RecordStore::Add(std::string record) {
   std::lock_guard<std::mutex> hold(m_QueueLock);
+  // On disk as soon as it is staged, in whole lines: a process killed from
+  // here on leaves it to the next run.
+  staging_file::AppendRecords(m_StagingPath, {record});
   m_Queue.push_back(std::move(record));
   while (m_Queue.size() > static_cast<size_t>(m_Capacity)) m_Queue.pop_front();
 }
@@ -26,12 +30,19 @@ void RecordStore::Load() {
 
 void RecordStore::LoadLocked() {
   if (!m_NeedLoad) return;
-  const int64_t room = static_cast<int64_t>(m_Capacity) - static_cast<int64_t>(m_Queue.size());
-  if (room > 0) {
-    std::deque<std::string> fromFile = staging_file::ReadLastRecords(m_StagingPath, static_cast<size_t>(room));
-    m_Queue.insert(m_Queue.begin(), fromFile.begin(), fromFile.end());
+  // What this run staged so far was appended to the file already: the
+  // file's records are the earlier runs' followed by those. The file is
+  // not emptied: a record leaves it only once its batch was accepted.
+  std::deque<std::string> fromFile = staging_file::ReadLastRecords(m_StagingPath, static_cast<size_t>(m_Capacity));
+  const std::set<std::string> inFile(fromFile.begin(), fromFile.end());
+  for (std::string& record : m_Queue) {
+    // One the file could not take (refused, or written by another process
+    // meanwhile) stays after the file's.
+    if (inFile.count(record) == 0) fromFile.push_back(std::move(record));
   }
-  staging_file::WriteRecords(m_StagingPath, {});
+  while (fromFile.size() > static_cast<size_t>(m_Capacity)) fromFile.pop_front();
+  m_Queue = std::move(fromFile);
+  staging_file::WriteRecords(m_StagingPath, m_Queue);
   m_NeedLoad = false;
 }
 
@@ -78,7 +89,15 @@ bool RecordStore::FlushBatchLocked() {
     diagnostics::WriteErrorLine(std::string("Exception when flush failed: (") + e.what() + ") ");
     ok = false;
   }
-  if (!ok) PutBack(batch);
+  if (ok) {
+    // Accepted: the file loses the batch before anything else is sent, so
+    // that no later run sends it again. (A process killed between the
+    // answer and this write sends it once more: that answer was lost.)
+    std::lock_guard<std::mutex> hold(m_QueueLock);
+    staging_file::WriteRecords(m_StagingPath, m_Queue);
+  } else {
+    PutBack(batch);
+  }
   return ok;
 }
 
@@ -107,24 +126,13 @@ void RecordStore::Close() {
 }
 
 void RecordStore::KeepForNextRun(const std::deque<std::string>& records) {
+  // Everything staged is in the file already (added as it was staged, a
+  // batch on the wire kept until accepted): the crash's own records go after
+  // it. The queue lock is only tried for a short while; the file takes the
+  // records in any case.
   std::unique_lock<std::mutex> queue(m_QueueLock, std::defer_lock);
-  if (!TryLockFor(queue, kCrashLockWait)) {
-    staging_file::AppendRecords(m_StagingPath, records);
-    return;
-  }
-  // A closed store has saved its queue already; one that has not loaded the
-  // file yet still finds the last run's records there: both only add. A
-  // batch on the wire is neither in the queue nor in the file, and is lost
-  // with the process unless its upload completes first.
-  if (m_Closed || m_NeedLoad) {
-    std::deque<std::string> added = m_Closed ? std::deque<std::string>() : m_Queue;
-    added.insert(added.end(), records.begin(), records.end());
-    staging_file::AppendRecords(m_StagingPath, added);
-    return;
-  }
-  std::deque<std::string> kept = m_Queue;
-  kept.insert(kept.end(), records.begin(), records.end());
-  staging_file::WriteRecords(m_StagingPath, kept);
+  TryLockFor(queue, kCrashLockWait);
+  staging_file::AppendRecords(m_StagingPath, records);
 }
 
 std::deque<std::string> RecordStore::StagedRecords() const {

@@ -13,7 +13,11 @@ namespace beacon_analytics {
 // Finished record texts waiting for upload: a bounded queue (oldest dropped
 // on overflow), batches of at most 30 posted oldest first, a failed batch put
 // back in front, and a staging file that carries the queue from one run to
-// the next.
+// the next. The file holds every record from the moment it is staged until
+// its batch was accepted (each record appended as a whole line; the file
+// rewritten at once after an acceptance): a process killed at any moment
+// leaves its records to the next run, and an accepted batch is not sent
+// again.
 //
 // Threads: Add from any tracking thread; flushes from delivery threads, one
 // at a time. Lock order is m_FlushLock, then m_QueueLock; the network
@@ -31,7 +35,8 @@ class RecordStore {
   // batch another thread has on the wire counts: true only once it too was
   // accepted.
   bool FlushAll();
-  // Reads the staging file in front of the queue and empties it, once per run.
+  // Takes the staging file's records (earlier runs' and this run's) as the
+  // queue, once per run; the file keeps them until they are accepted.
   void Load();
   // Writes the queue to the staging file (the queue keeps its records).
   void Save();
@@ -39,10 +44,10 @@ class RecordStore {
   // refuses any later flush so that saved records are not sent twice.
   void Close();
 
-  // At a crash, for a process about to end: puts `records` in the staging
-  // file after what the queue holds, so that the next run sends them. Never
-  // waits for a flush; when the queue lock does not come free within a
-  // short wait, only `records` are added to the file.
+  // At a crash, for a process about to end: appends `records` to the
+  // staging file (which holds what is staged already), so that the next run
+  // sends them. Never waits for a flush, and the queue lock only for a
+  // short while.
   void KeepForNextRun(const std::deque<std::string>& records);
 
   std::deque<std::string> StagedRecords() const;

@@ -30,9 +30,25 @@ std::wstring FolderOf(const std::wstring& path) {
 
 }  // namespace
 
-CDownloadInstaller::CDownloadInstaller(DownloadCallback listener) : m_Listener(std::move(listener)) {}
+CDownloadInstaller::CDownloadInstaller(DownloadCallback listener)
+    : m_Listener(std::move(listener)), m_Cancel(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+namespace {
+
+unsigned& EarlierRunWaitSetting() {
+  static unsigned milliseconds = 15 * 60 * 1000;
+  return milliseconds;
+}
+
+}  // namespace
+
+unsigned CDownloadInstaller::EarlierRunWaitMs() { return EarlierRunWaitSetting(); }
+void CDownloadInstaller::SetEarlierRunWaitForTesting(unsigned milliseconds) { EarlierRunWaitSetting() = milliseconds; }
 
 CDownloadInstaller::~CDownloadInstaller() {
+  // A wait for an earlier run's program ends first, and starts nothing.
+  ::SetEvent(m_Cancel.Get());
+  m_EarlierRunWait.reset();
   m_Uninstaller.reset();
   m_UninstallerCopy.Remove();
   m_Downloader.reset();
@@ -68,6 +84,40 @@ void CDownloadInstaller::Start() {
   }
   m_PackagePath = GetPackagePath();
 
+  // A killed run's package or uninstaller may still be running: never two
+  // at once. The installing page says "正在安装中" meanwhile.
+  if (m_WorkingFolder.EarlierProgram()) {
+    LOG_LINE(L"CDownloadInstaller::Start", L"waiting for the earlier run's %s\r\n",
+             m_WorkingFolder.EarlierImage().c_str());
+    m_EarlierRunWait.reset();
+    ::ResetEvent(m_Cancel.Get());
+    m_EarlierRunWait = std::make_unique<Utils::Thread>(this, ThreadNames::kEarlierRun, [](void* self) -> std::uint32_t {
+      static_cast<CDownloadInstaller*>(self)->WaitForEarlierRun();
+      return 0;
+    });
+    if (m_EarlierRunWait->Start()) return;
+    m_EarlierRunWait.reset();
+    WaitForEarlierRun();  // no thread: on this one, as the last resort
+    return;
+  }
+  StartPhases();
+}
+
+void CDownloadInstaller::WaitForEarlierRun() {
+  const HANDLE waits[] = {m_WorkingFolder.EarlierProgram(), m_Cancel.Get()};
+  const DWORD result = ::WaitForMultipleObjects(2, waits, FALSE, EarlierRunWaitMs());
+  if (result == WAIT_OBJECT_0 + 1) return;  // the pipeline goes
+  if (result != WAIT_OBJECT_0) {
+    LOG_LINE(L"CDownloadInstaller::WaitForEarlierRun", L"still running after %u ms: %s\r\n", EarlierRunWaitMs(),
+             m_WorkingFolder.EarlierImage().c_str());
+    if (m_Listener) m_Listener(IST_CODE_FAIL, InstallValue::kEarlierRunStillRunning, InstallText::kEarlierRunStillRunning);
+    return;
+  }
+  LOG_LINE(L"CDownloadInstaller::WaitForEarlierRun", L"the earlier run's program has ended\r\n");
+  StartPhases();
+}
+
+void CDownloadInstaller::StartPhases() {
   const auto downloadCallback = [this](int32_t code, double value, const wchar_t* text) {
     DownloadCallBack(code, value, text);
   };

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "base/scoped_handle.h"
+#include "base/thread.h"
 #include "download/downloader.h"
 #include "install/installation_options.h"
 #include "install/installer.h"
@@ -43,7 +45,10 @@ class CDownloadInstaller {
   // installation folder, which the user's programs may be able to write.
   std::wstring GetPackagePath() const;
 
-  // Begins a run and returns at once. The package runner is made at the
+  // Begins a run and returns at once. When a killed run's package or
+  // uninstaller still runs (working_folder.h), the run's phases wait for it
+  // on a thread of their own, at most EarlierRunWaitMs (then 2004 with
+  // InstallValue::kEarlierRunStillRunning); the destructor ends that wait. The package runner is made at the
   // first start and reused; the downloader is made anew for every attempt
   // (so each attempt has its own restart) with the first start's type, URL
   // and package path. The installation options are refreshed each time. When
@@ -51,7 +56,17 @@ class CDownloadInstaller {
   // (5004) is reported from here, on the UI thread.
   void Start();
 
+  // How long a run waits for an earlier run's program (15 minutes; tests set
+  // less, before any pipeline exists).
+  static unsigned EarlierRunWaitMs();
+  static void SetEarlierRunWaitForTesting(unsigned milliseconds);
+
  private:
+  // The removal, or the download: on the UI thread, or on the wait's once
+  // the earlier run's program has ended.
+  void StartPhases();
+  // On the thread "EarlierRun".
+  void WaitForEarlierRun();
   void DownloadCallBack(int32_t code, double value, const wchar_t* text);
   void InstallCallBack(int32_t code, double value, const wchar_t* text);
   void UnInstallCallBack(int32_t code, double value, const wchar_t* text);
@@ -84,4 +99,7 @@ class CDownloadInstaller {
   // Set by the installation's verdict, cleared when a new download begins:
   // the package file still has to go once the package process has ended.
   std::atomic<bool> m_PackageToDelete{false};
+  // Set when the pipeline goes: a wait for an earlier run's program ends.
+  Utils::ScopedHandle m_Cancel;
+  std::unique_ptr<Utils::Thread> m_EarlierRunWait;
 };

@@ -70,6 +70,10 @@ inline constexpr double kWorkingFolderFailed = 11.0;
 // older than the product version this installer is for (or without a file
 // version): not run, so that nobody can bring an old, faulty package back.
 inline constexpr double kOlderPackage = 12.0;
+// 2004: a killed run's package or uninstaller still ran after the wait for
+// it (CDownloadInstaller::EarlierRunWaitMs); nothing of this run was
+// started.
+inline constexpr double kEarlierRunStillRunning = 13.0;
 }  // namespace InstallValue
 
 // Verdicts of one parse (CInstaller::Parse, UninstallRunner::Parse).
@@ -88,6 +92,7 @@ inline constexpr const wchar_t* kUninstallFailed = L"安装包卸载失败";
 inline constexpr const wchar_t* kPackageSignatureRefused = L"安装包签名校验失败：";
 inline constexpr const wchar_t* kUninstallerSignatureRefused = L"卸载程序签名校验失败：";
 inline constexpr const wchar_t* kOlderPackage = L"安装包版本过旧，未运行";
+inline constexpr const wchar_t* kEarlierRunStillRunning = L"上一次安装的程序仍在运行，请等它结束后再试";
 // Followed by the exit code ("安装包安装失败，退出码：3", "…退出码：0xC0000005").
 inline constexpr const wchar_t* kPackageExitCode = L"安装包安装失败，退出码：";
 inline constexpr const wchar_t* kUninstallerExitCode = L"安装包卸载失败，退出码：";

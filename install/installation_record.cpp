@@ -37,7 +37,14 @@ std::wstring LocalTimeText() {
 void ReadInstallationRecord(std::wstring& installPath, std::wstring& uninstallEntry, const std::wstring& productKey) {
   installPath.clear();
   uninstallEntry.clear();
-  Utils::ReadRegistryStringAt(HKEY_CURRENT_USER, productKey, InstallNames::kInstallPathValue, installPath);
+  // "InstallPath" is written last and commits the record: without it, an
+  // "UnInstallEp" is what a run killed while writing left, and counts for
+  // nothing.
+  if (!Utils::ReadRegistryStringAt(HKEY_CURRENT_USER, productKey, InstallNames::kInstallPathValue, installPath) ||
+      installPath.empty()) {
+    installPath.clear();
+    return;
+  }
   Utils::ReadRegistryStringAt(HKEY_CURRENT_USER, productKey, InstallNames::kUninstallEntryValue, uninstallEntry);
   if (uninstallEntry.empty() && !installPath.empty()) uninstallEntry = installPath + InstallNames::kDefaultUninstallEntry;
 }
@@ -133,9 +140,20 @@ void WriteSetIni(const std::wstring& folder, const std::wstring& analyticsFolder
 
 void WriteInstallationRecord(const std::wstring& folder, const std::wstring& reportedEntry,
                              const std::wstring& productKey) {
-  Utils::WriteRegistryStringAt(HKEY_CURRENT_USER, productKey, InstallNames::kInstallPathValue, folder);
+  // Ordered so that a process killed between any two writes leaves a
+  // record that is whole or absent: "InstallPath" goes first and comes back
+  // last, so both values a reader sees are of one run.
+  ForgetInstallation(productKey);
   const std::wstring entry = reportedEntry.empty() ? folder + InstallNames::kDefaultUninstallEntry : reportedEntry;
   if (Utils::IsExistingFile(entry)) {
     Utils::WriteRegistryStringAt(HKEY_CURRENT_USER, productKey, InstallNames::kUninstallEntryValue, entry);
+  } else {
+    // An earlier installation's entry would be paired with this folder.
+    Utils::DeleteRegistryValueAt(HKEY_CURRENT_USER, productKey, InstallNames::kUninstallEntryValue);
   }
+  Utils::WriteRegistryStringAt(HKEY_CURRENT_USER, productKey, InstallNames::kInstallPathValue, folder);
+}
+
+void ForgetInstallation(const std::wstring& productKey) {
+  Utils::DeleteRegistryValueAt(HKEY_CURRENT_USER, productKey, InstallNames::kInstallPathValue);
 }

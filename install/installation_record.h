@@ -12,7 +12,8 @@
 #include "base/product_identity.h"
 
 // The recorded folder and uninstall entry, both empty when absent. A record
-// with a folder but no entry gives the folder + "\uninst.ep".
+// with a folder but no entry gives the folder + "\uninst.ep"; an entry
+// without a folder (a write cut short) reads as no record.
 void ReadInstallationRecord(std::wstring& installPath, std::wstring& uninstallEntry,
                             const std::wstring& productKey = Product::kRegistryKey);
 
@@ -36,8 +37,15 @@ std::wstring AnalyticsSettingsFolder();
 void WriteSetIni(const std::wstring& folder, const std::wstring& analyticsFolder = AnalyticsSettingsFolder());
 
 // Stores `folder` as "InstallPath", and the uninstall entry (`reportedEntry`,
-// or folder + "\uninst.ep" when that is empty) as "UnInstallEp" only when
-// that file exists.
+// or folder + "\uninst.ep" when that is empty) as "UnInstallEp" when that
+// file exists; otherwise an earlier "UnInstallEp" is removed, so that it is
+// never paired with this folder. "InstallPath" is removed first and written
+// last: whenever the process ends, the record is whole or absent.
 void WriteInstallationRecord(const std::wstring& folder, const std::wstring& reportedEntry,
                              const std::wstring& productKey = Product::kRegistryKey);
+
+// Removes "InstallPath", so that the record no longer names an
+// installation (its old version was removed; a new record follows once the
+// new one is installed).
+void ForgetInstallation(const std::wstring& productKey = Product::kRegistryKey);
 

@@ -81,6 +81,7 @@ RunServices RunServices::System() {
   services.WriteRecord = [](const std::wstring& folder, const std::wstring& reportedEntry) {
     WriteInstallationRecord(folder, reportedEntry);
   };
+  services.ForgetRecord = [] { ForgetInstallation(); };
   services.WriteSetIni = [](const std::wstring& folder) { ::WriteSetIni(folder); };
   // The product and the web pages open as the logged-on user, never with
   // the installer's administrator rights (utils/user_launch.h).
@@ -267,6 +268,11 @@ RunStep InstallationRun::Handle(const PipelineEventRecord& report) {
       LOG_LINE(kTag, L"message of the package: %s\r\n", text.c_str());
       step.What = RunStep::Kind::Message;
       step.Text = text;
+      break;
+    case UNIST_CODE_SUCCESS:
+      // Removed: were this run to end here, a record of the old version
+      // would name a product that is no longer installed.
+      if (value != InstallValue::kRemovalSkipped && m_Services.ForgetRecord) m_Services.ForgetRecord();
       break;
     case UNIST_CODE_FAIL:
     case UNIST_CODE_ERROR:

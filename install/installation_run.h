@@ -77,6 +77,9 @@ struct RunServices {
   // after a success, and "set.ini" in a folder.
   std::function<void(std::wstring& installPath, std::wstring& uninstallEntry)> ReadRecord;
   std::function<void(const std::wstring& folder, const std::wstring& reportedEntry)> WriteRecord;
+  // The old version was removed: the record no longer names an
+  // installation (until the new one is recorded).
+  std::function<void()> ForgetRecord;
   std::function<void(const std::wstring& folder)> WriteSetIni;
   // Opens a file or URL with the verb "open".
   std::function<void(const std::wstring& file, const std::wstring& workingFolder, int showCommand)> Open;

@@ -5,6 +5,8 @@
 #include <cwchar>
 
 #include "base/child_process.h"
+#include "base/confined_files.h"
+#include "install/earlier_run.h"
 #include "install/child_output_reader.h"
 #include "install/held_process_start.h"
 #include "install/install_codes.h"
@@ -26,6 +28,12 @@ ChildRunResult RunProtocolChild(const std::wstring& commandLine, HANDLE heldImag
     case HeldStart::Started:
       break;
   }
+  // Until it has ended, its folder says that it runs: a later run of a
+  // killed installer waits for it (earlier_run.h).
+  const std::wstring image = Utils::ResolvedPathOf(heldImage);
+  const std::wstring folder = image.substr(0, image.find_last_of(L'\\'));
+  EarlierRun::NoteStarted(folder, child.ProcessHandle(), image);
+
   // Nothing is ever written to the child: it sees the end of its input at
   // once instead of waiting for it for ever.
   child.CloseInput();
@@ -53,6 +61,7 @@ ChildRunResult RunProtocolChild(const std::wstring& commandLine, HANDLE heldImag
   if (child.WaitForExit(exitCode)) {
     result.end = ChildRunEnd::Ended;
     result.exitCode = exitCode;
+    EarlierRun::NoteEnded(folder);
   } else {
     result.end = ChildRunEnd::WaitFailed;
   }

@@ -4,9 +4,11 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include "base/confined_files.h"
 #include "base/debug_log.h"
 #include "base/product_identity.h"
 #include "base/scoped_handle.h"
+#include "install/earlier_run.h"
 #include "install/file_identity.h"
 #include "utils/guid_string.h"
 
@@ -121,6 +123,68 @@ uint32_t MakeOrTakeOver(const std::wstring& path, bool existingAllowed, Utils::S
   return error;
 }
 
+bool SamePath(const std::wstring& a, const std::wstring& b) { return ::_wcsicmp(a.c_str(), b.c_str()) == 0; }
+
+// Deletes what `folder` holds and the folder itself, without following a
+// link: a link inside is removed itself. Each folder is held open without
+// sharing deletion while it is emptied, so that it cannot be swapped for a
+// link meanwhile; one that is a link, or that resolves anywhere but where
+// its path says (a link Wine follows), is left alone. False when something
+// stayed (a file in use, a folder held by a live run).
+bool RemoveTree(const std::wstring& folder) {
+  Utils::ScopedHandle held(::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION information = {};
+  if (!held || !::GetFileInformationByHandle(held.Get(), &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      !SamePath(Utils::ResolvedPathOf(held.Get()), folder)) {
+    return false;
+  }
+  bool removed = true;
+  WIN32_FIND_DATAW found = {};
+  const Utils::ScopedFindHandle search(::FindFirstFileW((folder + L"\\*").c_str(), &found));
+  if (search) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      bool gone = false;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        gone = (isFolder ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str())) ||
+               ::DeleteFileW(path.c_str());
+      } else {
+        gone = isFolder ? RemoveTree(path) : ::DeleteFileW(path.c_str()) != FALSE;
+      }
+      removed = removed && gone;
+    } while (::FindNextFileW(search.Get(), &found));
+  }
+  held.Reset();
+  return ::RemoveDirectoryW(folder.c_str()) != FALSE && removed;
+}
+
+// Every working folder holds this file, open without sharing for as long as
+// its run lives: a folder whose lock can be opened belonged to a run that
+// has ended (a killed one); one without the file is not an installer's.
+constexpr wchar_t kLockName[] = L"\\installer.lock";
+
+enum class FolderUse { Live, Abandoned, NotAnInstallers };
+
+FolderUse UseOf(const std::wstring& folder) {
+  Utils::ScopedHandle lock(::CreateFileW((folder + kLockName).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (lock) return FolderUse::Abandoned;
+  return ::GetLastError() == ERROR_SHARING_VIOLATION ? FolderUse::Live : FolderUse::NotAnInstallers;
+}
+
+Utils::ScopedHandle HoldLock(const std::wstring& folder) {
+  return Utils::ScopedHandle(::CreateFileW((folder + kLockName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                           nullptr));
+}
+
 }  // namespace
 
 std::wstring CWorkingFolder::Location() {
@@ -149,6 +213,7 @@ uint32_t CWorkingFolder::Prepare() {
     LOG_LINE(L"CWorkingFolder::Prepare", L"refused: a reparse point on the way to %s\r\n", location.c_str());
     return ERROR_BAD_PATHNAME;
   }
+  SettleEarlierRuns(location);
   const bool firstTime = m_Path.empty();
   if (firstTime) m_Path = SharedPath();
   uint32_t error = MakeOrTakeOver(m_Path, !m_OwnName || m_Folder, m_Folder);
@@ -157,44 +222,62 @@ uint32_t CWorkingFolder::Prepare() {
     // object's runs use a name nobody could have prepared.
     LOG_LINE(L"CWorkingFolder::Prepare", L"%s refused (error %u), using a folder of this run\r\n", m_Path.c_str(),
              error);
+    const std::wstring refused = m_Path;
     m_Path = location + kFolderName + L"." + Utils::CreateGuidString();
     m_OwnName = true;
     error = MakeOrTakeOver(m_Path, false, m_Folder);
+    // Nobody's any more (no program runs from it, no run holds it): removed
+    // without following a link, so that the next run has the shared name.
+    // (Under Wine, which shows its user as every folder's owner, this is
+    // where a killed run's folder goes.)
+    std::wstring image;
+    if (error == ERROR_SUCCESS && !EarlierRun::StillRunning(refused, image) &&
+        UseOf(refused) == FolderUse::Abandoned) {
+      LOG_LINE(L"CWorkingFolder::Prepare", L"the refused folder %s: %s\r\n",
+               RemoveTree(refused) ? L"removed" : L"could not be removed whole", refused.c_str());
+    }
   }
+  if (error == ERROR_SUCCESS && !m_Lock) m_Lock = HoldLock(m_Path);
   LOG_LINE(L"CWorkingFolder::Prepare", L"%s: %u\r\n", m_Path.c_str(), error);
   return error;
 }
 
-namespace {
-
-// Deletes what `folder` holds and the folder itself. A link (reparse point)
-// inside is removed itself, never followed: what the package left in its
-// temporary folder cannot lead the removal elsewhere.
-void RemoveTree(const std::wstring& folder) {
+void CWorkingFolder::SettleEarlierRuns(const std::wstring& location) {
+  m_EarlierProgram.Reset();
+  m_EarlierImage.clear();
   WIN32_FIND_DATAW found = {};
-  const Utils::ScopedFindHandle search(::FindFirstFileW((folder + L"\\*").c_str(), &found));
-  if (search) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = folder + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        if (!(isFolder ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str()))) ::DeleteFileW(path.c_str());
-      } else if (isFolder) {
-        RemoveTree(path);
-      } else {
-        ::DeleteFileW(path.c_str());
+  const std::wstring prefix = std::wstring(kFolderName).substr(1);  // without its "\\"
+  const Utils::ScopedFindHandle search(::FindFirstFileW((location + kFolderName + L"*").c_str(), &found));
+  if (!search) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        (name != prefix && name.compare(0, prefix.size() + 1, prefix + L".") != 0)) {
+      continue;
+    }
+    const std::wstring path = location + L"\\" + name;
+    std::wstring image;
+    Utils::ScopedHandle program = EarlierRun::StillRunning(path, image);
+    if (program) {
+      LOG_LINE(L"CWorkingFolder::Prepare", L"a program of an earlier run still runs: %s\r\n", image.c_str());
+      if (!m_EarlierProgram) {
+        m_EarlierProgram = std::move(program);
+        m_EarlierImage = image;
       }
-    } while (::FindNextFileW(search.Get(), &found));
-  }
-  ::RemoveDirectoryW(folder.c_str());
+      continue;
+    }
+    // The shared folder is taken over as it is (a resumed download keeps
+    // its part files there); another one of a run that has ended is
+    // removed.
+    if (SamePath(path, SharedPath()) || SamePath(path, m_Path) || UseOf(path) != FolderUse::Abandoned) continue;
+    const bool removed = RemoveTree(path);
+    LOG_LINE(L"CWorkingFolder::Prepare", L"the working folder of an ended run %s: %s\r\n",
+             removed ? L"removed" : L"could not be removed whole", path.c_str());
+  } while (::FindNextFileW(search.Get(), &found));
 }
 
-}  // namespace
-
 void CWorkingFolder::Remove() {
+  m_Lock.Reset();
   m_Folder.Reset();
   if (!m_Path.empty()) RemoveTree(m_Path);
 }

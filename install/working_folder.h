@@ -31,7 +31,12 @@ class CWorkingFolder {
   CWorkingFolder(const CWorkingFolder&) = delete;
   CWorkingFolder& operator=(const CWorkingFolder&) = delete;
 
-  // Makes or takes over the folder. Returns 0 (ERROR_SUCCESS) or the
+  // Makes or takes over the folder. Working folders of runs that have
+  // ended (a killed run's, under a name of its own, or the shared one this
+  // run could not take over) are removed, without following a link; one
+  // whose run lives, one from which an earlier run's program still runs
+  // (EarlierProgram) and one that is not an installer's (no lock file) are
+  // left alone. Returns 0 (ERROR_SUCCESS) or the
   // system error number of the step that failed (ERROR_BAD_PATHNAME for a
   // reparse point on the path, ERROR_INVALID_OWNER for a folder someone else
   // owns once no other name is left to try). The path, once chosen, stays
@@ -41,6 +46,13 @@ class CWorkingFolder {
   // The folder's path, without a trailing backslash; empty before the first
   // Prepare.
   const std::wstring& Path() const { return m_Path; }
+
+  // An earlier run's package or uninstaller that still ran from a working
+  // folder (this one or another of the installer's) when Prepare looked
+  // (earlier_run.h), and its image; empty when none. The caller waits for
+  // it before it starts a program of its own.
+  HANDLE EarlierProgram() const { return m_EarlierProgram.Get(); }
+  const std::wstring& EarlierImage() const { return m_EarlierImage; }
 
   // Lets go of the folder and deletes what it holds (the package's
   // temporary folder too, links in it removed, never followed) and the
@@ -66,4 +78,11 @@ class CWorkingFolder {
   // cannot be renamed or replaced meanwhile, and a later Prepare knows it
   // for this object's own.
   Utils::ScopedHandle m_Folder;
+  // "installer.lock" in the folder, open without sharing until Remove: the
+  // folder's run is alive (a later run never removes it).
+  Utils::ScopedHandle m_Lock;
+  Utils::ScopedHandle m_EarlierProgram;
+  std::wstring m_EarlierImage;
+
+  void SettleEarlierRuns(const std::wstring& location);
 };

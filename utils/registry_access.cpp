@@ -40,6 +40,15 @@ bool ReadRegistryStringAt(HKEY root, const std::wstring& subKey, const std::wstr
   return true;
 }
 
+bool DeleteRegistryValueAt(HKEY root, const std::wstring& subKey, const std::wstring& valueName) {
+  ScopedRegKey key;
+  const LONG opened = ::RegOpenKeyExW(root, subKey.c_str(), 0, KEY_SET_VALUE, key.Receive());
+  if (opened == ERROR_FILE_NOT_FOUND) return true;
+  if (opened != ERROR_SUCCESS) return false;
+  const LONG deleted = ::RegDeleteValueW(key.Get(), valueName.c_str());
+  return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
+}
+
 bool WriteRegistryString(const std::wstring& valueName, const std::wstring& text) {
   return WriteRegistryStringAt(HKEY_CURRENT_USER, Product::kRegistryKey, valueName, text);
 }

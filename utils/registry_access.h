@@ -23,5 +23,8 @@ bool WriteRegistryStringAt(HKEY root, const std::wstring& subKey, const std::wst
                            const std::wstring& text);
 bool ReadRegistryStringAt(HKEY root, const std::wstring& subKey, const std::wstring& valueName,
                           std::wstring& text);
+// Removes a value; true when it is gone (also when it or its key never
+// existed).
+bool DeleteRegistryValueAt(HKEY root, const std::wstring& subKey, const std::wstring& valueName);
 
 }  // namespace Utils

@@ -52,6 +52,8 @@ class Bench:
         self.downloads = sandbox.server
         self.collector = support.LoopbackServer("collection_server.py", sandbox.scratch)
         self.default_folder, self.default_unix = sandbox.default_folder()
+        local = sandbox.wine("cmd", "/c", "echo", "%LOCALAPPDATA%").stdout.strip()
+        self.tracker_files = os.path.join(self.wine.unix_path(local), "VLLocal")
 
     def stop(self):
         self.collector.stop()
@@ -62,6 +64,10 @@ class Bench:
     def clean(self):
         self.wine.delete_key()
         shutil.rmtree(self.default_unix, ignore_errors=True)
+        # The tracker keeps what a run staged until it is accepted, so a run
+        # ended here would hand its events to the next: each run starts
+        # with none.
+        shutil.rmtree(self.tracker_files, ignore_errors=True)
         # Ended from inside Wine: destroying its X window under it leaves
         # Wine's input to later windows broken.
         if find_window(PRODUCT_TITLE, 0, exact=False):

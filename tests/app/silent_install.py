@@ -3,7 +3,8 @@
 
 Every run is the real executable with "/S" against the loopback download
 server serving the fake package (whose script comes from
-TOVREL_FAKE_PACKAGE_SCRIPT, which the installer passes on). Each run's exit
+TOVREL_FAKE_PACKAGE_SCRIPT, which the installer passes on), in a prefix,
+session and display of the test's own. Each run's exit
 code, installation record and log file are checked; while the slow first run
 downloads, a second copy must end at once with -1, and the first may show no
 window on the session's display. Drive D: is a scratch folder
@@ -94,7 +95,9 @@ def main():
     args = parse_arguments()
     package = os.path.abspath(args.fake_package)
 
-    with InstallerSandbox(args.source, args.prefix, args.exe, "silent") as sandbox:
+    # A prefix, session and display of its own: no other test's programs
+    # named like the product or the uninstaller's copy are seen running.
+    with InstallerSandbox(args.source, args.prefix, args.exe, "silent", own_display=True) as sandbox:
         runs = Runs(sandbox)
         log = os.path.join(sandbox.d_root, "silent.log")
         url = "-downloadurl=" + sandbox.base + "/software/340"

@@ -319,13 +319,40 @@ TEST(RecordStore, CrashRecordsAreKeptFromInsideASendWithoutWaiting) {
   store.Add(Numbered(2));
   EXPECT_FALSE(store.FlushAll());
   EXPECT_LT(keepMs, 100u);
-  EXPECT_EQ(Numbers(collect_testing::ReadLines(path)), (std::vector<int>{3, 98, 99}))
-      << "what was staged, then the crash records; the batch on the wire is not in the file";
+  EXPECT_EQ(Numbers(collect_testing::ReadLines(path)), (std::vector<int>{1, 2, 3, 98, 99}))
+      << "what was staged (the batch on the wire too, until it is accepted), then the crash records";
 
   // After the store was closed, the crash records come after what it saved.
   store.Close();
   store.KeepForNextRun({Numbered(100)});
   EXPECT_EQ(Numbers(collect_testing::ReadLines(path)), (std::vector<int>{1, 2, 3, 100}));
+}
+
+// A process can be killed at any moment, during an upload too: every record
+// is in the staging file from the moment it is staged until its batch was
+// accepted, and an accepted batch leaves the file before the next one goes
+// out, so a later run neither loses a record nor sends an accepted one again.
+TEST(RecordStore, TheFileHoldsEveryRecordUntilItsBatchIsAccepted) {
+  testing_support::ScratchDir dir;
+  const std::string path = collect_testing::AnsiPath(dir, "staging.log");
+  {
+    std::ofstream earlierRun(path, std::ios::binary);
+    for (int n = 1; n <= 40; ++n) earlierRun << Numbered(n) << "\r\n";
+  }
+  std::vector<std::vector<int>> onDiskDuringSends;
+  auto sender = std::make_unique<ScriptedSender>([&](const std::string&) {
+    onDiskDuringSends.push_back(Numbers(collect_testing::ReadLines(path)));
+    return true;
+  });
+  RecordStore store(path, std::move(sender));
+  store.Add(Numbered(41));
+  EXPECT_EQ(Numbers(collect_testing::ReadLines(path)), Range(1, 41)) << "a staged record is on disk at once";
+
+  EXPECT_TRUE(store.FlushAll());
+  ASSERT_EQ(onDiskDuringSends.size(), 2u);
+  EXPECT_EQ(onDiskDuringSends[0], Range(1, 41)) << "a kill during the first upload loses nothing";
+  EXPECT_EQ(onDiskDuringSends[1], Range(31, 41)) << "the accepted batch is gone before the next goes out";
+  EXPECT_TRUE(collect_testing::ReadLines(path).empty());
 }
 
 TEST(RecordStore, AnExceptionDuringASendCountsAsAFailedFlush) {

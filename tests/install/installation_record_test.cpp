@@ -63,24 +63,43 @@ TEST_F(InstallationRecordTest, InstallationRecord_ReadFillsInTheDefaultEntry) {
   Store(InstallNames::kUninstallEntryValue, L"E:\\Other\\u.ep");
   ReadInstallationRecord(path, entry, kTestKey);
   EXPECT_EQ(entry, L"E:\\Other\\u.ep");
+
+  // An entry without its folder is what a write cut short leaves (the
+  // folder is written last): no record.
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, kTestKey, InstallNames::kInstallPathValue);
+  ReadInstallationRecord(path, entry, kTestKey);
+  EXPECT_EQ(path, L"");
+  EXPECT_EQ(entry, L"") << "a lone entry";
 }
 
+// Both values of a record come from one run: an entry whose file does not
+// exist is not stored, and an earlier run's entry is removed rather than
+// paired with this folder. The folder is removed first and written last, so
+// that a process ended between two writes leaves no half record (see
+// ReadFillsInTheDefaultEntry for how a lone entry reads), and it alone is
+// removed when the old version is.
 TEST_F(InstallationRecordTest, InstallationRecord_EntryIsStoredOnlyWhenItsFileExists) {
   const std::wstring folder = m_Folder.WindowsPath();
   Store(InstallNames::kUninstallEntryValue, L"old entry");
   WriteInstallationRecord(folder, L"", kTestKey);
   EXPECT_EQ(Stored(InstallNames::kInstallPathValue), folder);
-  EXPECT_EQ(Stored(InstallNames::kUninstallEntryValue), L"old entry") << "uninst.ep does not exist";
+  EXPECT_EQ(Stored(InstallNames::kUninstallEntryValue), L"<absent>") << "uninst.ep does not exist";
 
   std::ofstream(m_Folder.File("uninst.ep").c_str()) << "x";
   WriteInstallationRecord(folder, L"", kTestKey);
   EXPECT_EQ(Stored(InstallNames::kUninstallEntryValue), folder + L"\\uninst.ep");
 
   WriteInstallationRecord(folder, m_Folder.File("missing.ep"), kTestKey);
-  EXPECT_EQ(Stored(InstallNames::kUninstallEntryValue), folder + L"\\uninst.ep");
+  EXPECT_EQ(Stored(InstallNames::kUninstallEntryValue), L"<absent>") << "the reported entry does not exist";
   std::ofstream(m_Folder.File("reported.ep").c_str()) << "x";
   WriteInstallationRecord(folder, m_Folder.File("reported.ep"), kTestKey);
   EXPECT_EQ(Stored(InstallNames::kUninstallEntryValue), m_Folder.File("reported.ep"));
+
+  ForgetInstallation(kTestKey);
+  EXPECT_EQ(Stored(InstallNames::kInstallPathValue), L"<absent>");
+  std::wstring path, entry;
+  ReadInstallationRecord(path, entry, kTestKey);
+  EXPECT_EQ(path + entry, L"") << "a forgotten installation is no record";
 }
 
 TEST_F(InstallationRecordTest, InstallationRecord_RemovalIsSkippedOnlyForTheSameFolderWithIsOverrideFalse) {

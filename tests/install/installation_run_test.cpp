@@ -64,6 +64,7 @@ class InstallationRunTest : public ::testing::Test {
     services.WriteRecord = [this](const std::wstring& folder, const std::wstring& entry) {
       m_Records.push_back(folder + L"|" + entry);
     };
+    services.ForgetRecord = [this] { m_Records.push_back(L"forgotten"); };
     services.WriteSetIni = [this](const std::wstring& folder) { m_SetIni.push_back(folder); };
     services.Open = [this](const std::wstring& file, const std::wstring&, int) { m_Opened.push_back(file); };
     services.StartPipeline = [this](CDownloadInstaller&) { ++m_PipelineStarts; };
@@ -188,6 +189,33 @@ TEST_F(InstallationRunTest, OneRunAtATime) {
   EXPECT_FALSE(refused.Busy());
 }
 
+// The record never names a product that is not installed: once the old
+// version is removed it is forgotten, and the new one is recorded after its
+// installation. A removal that was skipped (the uninstaller would not start
+// with a standard user's rights) leaves the old version, and its record.
+TEST_F(InstallationRunTest, RemovedVersionIsForgottenUntilTheNewOneIsRecorded) {
+  struct Row {
+    const char* name;
+    double removal;
+    std::vector<std::wstring> records;
+  } rows[] = {
+      {"removed", 0.0, {L"forgotten", m_Folder + L"|"}},
+      {"removal skipped", InstallValue::kRemovalSkipped, {m_Folder + L"|"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    m_Records.clear();
+    auto run = StartedRun();
+    for (const PipelineEventRecord& report :
+         {PipelineEventRecord{UNIST_CODE_SUCCESS, row.removal, L""}, PipelineEventRecord{DL_CODE_START, 1.0, L""},
+          PipelineEventRecord{DL_CODE_SUCCESS, 0.0, L"LibCurl"}, PipelineEventRecord{IST_CODE_START, 0.0, L""},
+          PipelineEventRecord{IST_CODE_SUCCESS, 0.0, L""}}) {
+      run->Handle(report);
+    }
+    EXPECT_EQ(m_Records, row.records);
+  }
+}
+
 TEST_F(InstallationRunTest, ReportSequencesEndInTheirOutcome) {
   const std::wstring digest = DownloadText::kDigestMismatch;
   struct Row {
@@ -260,7 +288,9 @@ TEST_F(InstallationRunTest, ReportSequencesEndInTheirOutcome) {
     const bool downloaded = std::any_of(row.reports.begin(), row.reports.end(),
                                         [](const PipelineEventRecord& report) { return report.Code == DL_CODE_START; });
     for (const Task& task : m_Tasks) EXPECT_EQ(task.Ab, downloaded ? L"B2" : L"IN");
-    EXPECT_EQ(m_Records.size(), row.kind == RunStep::Kind::Succeeded ? 1u : 0u);
+    EXPECT_EQ(std::count_if(m_Records.begin(), m_Records.end(),
+                            [](const std::wstring& record) { return record != L"forgotten"; }),
+              row.kind == RunStep::Kind::Succeeded ? 1 : 0);
     EXPECT_FALSE(run->Busy());
   }
 }
